@@ -1,7 +1,13 @@
-// The SDL host: opens the real window and runs the event loop for a Screen.
+// The SDL host: the real window, its display mode and the event loop for a Screen.
+//
+// Order of use: construct (creates the window hidden, borderless, at 0,0), build
+// the form against display(), then Run(). Run shows the window, calls onShow once,
+// and loops until the screen is closed (the form's close handler runs inside
+// Screen::Close, while the window still exists), then destroys the window.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "display.h"
@@ -9,19 +15,24 @@
 
 namespace fw::ui {
 
-struct HostOptions {
-  std::string caption;
-  // Called once the window exists and before the loop starts (the form's show).
-  std::function<void(Display&)> onShow;
-  // Called when the window closes, before it is destroyed (the form's close).
-  std::function<void(Display&)> onClose;
+class SdlHost {
+ public:
+  explicit SdlHost(const std::string& caption);
+  ~SdlHost();
+  SdlHost(const SdlHost&) = delete;
+  SdlHost& operator=(const SdlHost&) = delete;
+
+  Display& display();
+  void SetIcon(const Picture& icon);
+  // Returns the process exit status.
+  int Run(Screen& screen, const std::function<void()>& onShow);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
-// Runs until the screen is closed (the rabbit, or the platform's close command).
-// Returns the process exit status.
-int RunSdlHost(Screen& screen, const HostOptions& options);
-
-// A blocking message box for use before any window exists.
+// A blocking message box for use before any window is shown.
 void ShowBlockingMessage(const std::string& title, const std::string& text);
 
 }  // namespace fw::ui
