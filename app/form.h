@@ -1,0 +1,198 @@
+// TForm1: the one window of the program. It holds every element, timer and folder
+// lister, the program-wide state, and every event handler under its
+// element-then-event name. Handlers are defined in the folder of the subsystem
+// that owns them: app/ (layout, start-up, shutdown, display mode, hover),
+// player/ (audio start-up, title line, transport, automatic advance).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "content/listers.h"
+#include "content/playlist.h"
+#include "platform/audio/bass.h"
+#include "platform/ui/display.h"
+#include "platform/ui/screen.h"
+
+namespace fw::app {
+
+using ui::DragState;
+using ui::MouseButton;
+using ui::ScreenElement;
+
+inline constexpr std::int32_t SectionMusic = 1;
+inline constexpr std::int32_t SectionAscii = 2;
+inline constexpr std::int32_t SectionHires = 3;
+inline constexpr std::int32_t SectionInfo = 4;
+inline constexpr std::int32_t NoSelection = 666;
+
+// What the form needs from outside: where it lives and what it may call.
+struct FormEnvironment {
+  ui::Display* display = nullptr;
+  std::string programFolder;  // with a trailing separator
+  // Shows a message with no window yet and ends the process (status 0). Tests
+  // record it instead; the form stops its start-up either way.
+  std::function<void(const std::string&)> fatalMessage;
+  // The audio library's version word; tests replace it to see the refusal.
+  std::function<BassDword()> audioVersion = [] { return BASS_GetVersion(); };
+};
+
+class TForm1 {
+ public:
+  // Builds every element in its start state, then runs FormCreate.
+  explicit TForm1(FormEnvironment environment);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  ui::Screen window;
+
+  // Elements, bottom to top.
+  ScreenElement& Image1;
+  ScreenElement& Image2;
+  ScreenElement& Image3;
+  ScreenElement& Image4;
+  ScreenElement& Image5;
+  ScreenElement& Image6;
+  ScreenElement& Image7;
+  ScreenElement& Label2;
+  ScreenElement& Image8;
+  ScreenElement& Image9;
+  ScreenElement& Label3;
+  ScreenElement& Image10;
+  ScreenElement& Image11;
+  ScreenElement& Image12;
+  ScreenElement& Image13;
+  ScreenElement& Image14;
+  ScreenElement& Image15;
+  ScreenElement& Image16;
+  ScreenElement& Image17;
+  ScreenElement& Image20;
+  ScreenElement& Image21;
+  ScreenElement& Image22;
+  ScreenElement& Image23;
+  ScreenElement& Image24;
+  ScreenElement& Panel1;
+  ScreenElement& Image18;
+  ScreenElement& Panel2;
+  ScreenElement& Image19;
+
+  ui::Timer& Timer1;
+  ui::Timer& Timer2;
+  ui::Timer& Timer3;
+
+  content::DirectoryLister DirectoryListBox1;  // SectionLister
+  content::DirectoryLister DirectoryListBox2;  // CategoryFolder
+  content::FileLister FileListBox1;            // FileList
+  content::DirectoryLister& SectionLister = DirectoryListBox1;
+  content::DirectoryLister& CategoryFolder = DirectoryListBox2;
+  content::FileLister& FileList = FileListBox1;
+
+  // Program-wide state.
+  content::PlaylistState Music;  // Playlist, PlaylistCount, CurrentTrack
+  HMUSIC MusicHandle = 0;
+  std::uint8_t AutoAdvance = 0;
+  std::int32_t Section = 0;
+  std::int32_t ListTop = 0;
+  std::int32_t SelectedIndex = 0;
+  std::int32_t ListScrollDirection = 0;
+  std::int32_t PageTargetTop = 0;
+  std::int32_t PageScrollDirection = 0;
+  std::int32_t PageScrollStep = 0;
+  std::int32_t SavedScreenWidth = 0;
+  std::int32_t SavedScreenHeight = 0;
+  std::int32_t SavedRefreshRate = 0;
+
+  const std::string& ProgramFolder() const { return env_.programFolder; }
+  // True once the audio library has been initialised by start-up.
+  bool AudioReady() const { return audioReady_; }
+
+  // Window.
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void SetDisplayMode(int width, int height, int refresh);
+  void Image9Click();
+
+  // Hover lighting.
+  void ShowIfUnderMouse(ScreenElement& picture, int x, int y);
+  void Image1MouseMove(int x, int y);
+  void Image2MouseMove(int x, int y);
+  void Image3MouseMove(int x, int y);
+  void Image4MouseMove(int x, int y);
+  void Image5MouseMove(int x, int y);
+  void Image10MouseMove(int x, int y);
+  void Image11MouseMove(int x, int y);
+  void Image12MouseMove(int x, int y);
+  void Image13MouseMove(int x, int y);
+  void Image14MouseMove(int x, int y);
+
+  // Music: start-up, title line, transport, automatic advance.
+  void StartAudio();
+  void PlayModule(const std::string& path, const std::string& category);
+  void PlayTrack(std::int32_t index);
+  void ShowTitle(const std::string& text);
+  void Image10Click();
+  void Image11Click();
+  void Image12Click();
+  void Image13Click();
+  void Image14Click();
+  void Timer2Timer();  // the heartbeat
+  void CheckEndOfModule();
+
+  // Shared drag-over handler: accepts, nothing else.
+  void Image6DragOver(ScreenElement& source, int x, int y, DragState state, bool& accept);
+  void Image15Click() {}
+
+  // Browsing: section menu, category list, file list, list scrolling, opening files.
+  void Image2Click();
+  void Image3Click();
+  void Image4Click();
+  void OpenSection(const std::string& folder, std::int32_t section);
+  void Image23MouseDown(MouseButton button, int x, int y);
+  void OpenCategory(const std::string& name);
+  void FillFileList();
+  void HighlightSelectedLine();
+  void Image16MouseDown(MouseButton button, int x, int y);
+  void Image17MouseDown(MouseButton button, int x, int y);
+  void Image16MouseUp(MouseButton button, int x, int y);
+  void Image17MouseUp(MouseButton button, int x, int y);
+  void Timer3Timer();
+  void Image24DragOver(ScreenElement& source, int x, int y, DragState state, bool& accept);
+  void ListTopFromThumb();
+  void ListThumbFromTop();
+  void Label2MouseDown(MouseButton button, int x, int y);
+
+  // Viewing: page view and picture view.
+  void Image5Click();
+  void ShowPage(const std::string& path);
+  void Image6MouseDown(MouseButton button, int x, int y);
+  void Image7MouseDown(MouseButton button, int x, int y);
+  void Image6MouseUp(MouseButton button, int x, int y);
+  void Image7MouseUp(MouseButton button, int x, int y);
+  void Timer1Timer();
+  void FormKeyDown(int key);
+  void FormKeyUp(int key);
+  void FormMouseWheelDown(int x, int y);
+  void FormMouseWheelUp(int x, int y);
+  void Image21DragOver(ScreenElement& source, int x, int y, DragState state, bool& accept);
+  void Image1DragOver(ScreenElement& source, int x, int y, DragState state, bool& accept);
+  void Image1DragDrop(ScreenElement& source, int x, int y);
+  void PageTargetFromThumb();
+  void PageThumbFromTop();
+  void PageEasing();
+  void ShowPicture(const std::string& path);
+  void Image8Click();
+  void Image18Click();
+
+ private:
+  void BuildElements();
+  void WireHandlers();
+
+  FormEnvironment env_;
+  bool audioReady_ = false;
+  bool audioStarted_ = false;
+};
+
+}  // namespace fw::app

@@ -1,0 +1,31 @@
+// Program entry: the window, its start-up, and the event loop until it closes.
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+
+#include "app/assets/assets.h"
+#include "app/form.h"
+#include "content/listers.h"
+#include "platform/imaging/imaging.h"
+#include "platform/ui/sdl/sdl_host.h"
+
+int main() {
+  try {
+    fw::ui::SdlHost host("Fernwick 2005");
+    host.SetIcon(fw::imaging::DecodePicture(fw::assets::IconPng(), "png"));
+
+    fw::app::FormEnvironment env;
+    env.display = &host.display();
+    env.programFolder = fw::content::ProgramFolder();
+    env.fatalMessage = [](const std::string& message) {
+      fw::ui::ShowBlockingMessage("Fernwick", message);
+      std::exit(0);
+    };
+    fw::app::TForm1 form(std::move(env));
+    return host.Run(form.window, [&form] { form.FormShow(); });
+  } catch (const std::exception& e) {
+    // Only a window that cannot be opened at all ends up here.
+    std::cerr << "fernwick: " << e.what() << '\n';
+    return 1;
+  }
+}
