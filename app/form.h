@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "content/listers.h"
@@ -105,6 +106,8 @@ class TForm1 {
   std::int32_t SavedRefreshRate = 0;
 
   const std::string& ProgramFolder() const { return env_.programFolder; }
+  // The row of the list that HighlightSelectedLine painted red, if any.
+  std::optional<std::int32_t> HighlightedRow() const { return highlightRow_; }
   // True once the audio library has been initialised by start-up.
   bool AudioReady() const { return audioReady_; }
 
@@ -193,6 +196,7 @@ class TForm1 {
   FormEnvironment env_;
   bool audioReady_ = false;
   bool audioStarted_ = false;
+  std::optional<std::int32_t> highlightRow_;
 };
 
 }  // namespace fw::app
