@@ -11,6 +11,7 @@
 #include <string>
 
 #include "content/listers.h"
+#include "content/paths.h"
 #include "content/playlist.h"
 #include "platform/audio/bass.h"
 #include "platform/ui/display.h"
