@@ -6,12 +6,13 @@
 // Screen::Close, while the window still exists), then destroys the window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
-#include "display.h"
-#include "screen.h"
+#include "platform/ui/display.h"
+#include "platform/ui/screen.h"
 
 namespace fw::ui {
 
@@ -26,6 +27,10 @@ class SdlHost {
   void SetIcon(const Picture& icon);
   // Returns the process exit status.
   int Run(Screen& screen, const std::function<void()>& onShow);
+
+  // Called inside Run when an output audio device goes away, with its
+  // SDL_AudioDeviceID. The application connects the audio library here.
+  std::function<void(std::uint32_t deviceId)> OnAudioDeviceRemoved;
 
  private:
   struct Impl;
