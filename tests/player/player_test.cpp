@@ -1,0 +1,276 @@
+// Music: start-up playback, the title line, transport and automatic advance, run
+// headless with the audio library mixing on demand.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+#include "tests/app/form_fixture.h"
+#include "tools/modgen/song.h"
+#include "tools/modgen/writer.h"
+
+namespace fw::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A short tune: `orders` orders of an 8-row pattern at speed 1, so a whole
+// module lasts a fraction of a second.
+std::string MakeModule(const std::string& title, int orders) {
+  modgen::Song song;
+  song.title_ = title;
+  song.channels_ = 4;
+  song.speed_ = 1;
+  song.tempo_ = 255;
+  modgen::Sample square;
+  square.name_ = "square";
+  for (int i = 0; i < 64; ++i) square.pcm_.push_back(i < 32 ? 12000 : -12000);
+  square.loop_ = true;
+  square.loopStart_ = 0;
+  square.loopLength_ = 64;
+  song.samples_.push_back(square);
+  modgen::Pattern pattern(8, 4);
+  for (int row = 0; row < 8; row += 2) pattern.At(row, 0).note_ = modgen::kNoteC5, pattern.At(row, 0).instrument_ = 1;
+  song.patterns_.push_back(pattern);
+  for (int i = 0; i < orders; ++i) song.orders_.push_back(0);
+  modgen::WriteResult r = modgen::WriteModule(song, modgen::Format::kIt);
+  EXPECT_TRUE(r.Ok()) << r.error;
+  return std::string(r.bytes.begin(), r.bytes.end());
+}
+
+class PlayerTest : public FormTest {
+ protected:
+  // Lays out MAG/MUSIC with the given categories and (file, title, orders).
+  struct Tune {
+    std::string category, file, title;
+    int orders = 2;
+  };
+  void AddTunes(const std::vector<Tune>& tunes) {
+    for (const Tune& t : tunes) {
+      folder_.AddFile(fs::path("MAG/MUSIC") / t.category / t.file, MakeModule(t.title, t.orders));
+    }
+  }
+  std::string PathOf(const std::string& category, const std::string& file) const {
+    return folder_.Folder() + "MAG/MUSIC/" + category + "/" + file;
+  }
+  // Mixes until the playing module has ended (or a bound of ten seconds).
+  void PlayToEnd() {
+    for (int i = 0; i < 100 && BASS_ChannelIsActive(form_->MusicHandle) == kBassActivePlaying; ++i) {
+      BassRenderForTest(4410);
+    }
+    ASSERT_NE(BASS_ChannelIsActive(form_->MusicHandle), kBassActivePlaying);
+  }
+  void Tick() { form_->window.AdvanceTime(100); }
+  std::uint32_t Order() const { return BASS_ChannelGetPosition(form_->MusicHandle) & 0xFFFF; }
+
+  void SetUp() override {
+    FormTest::SetUp();
+    folder_.AddStartPage();
+  }
+};
+
+TEST_F(PlayerTest, StartUpPlaysTheFirstEntryAndTitlesIt) {
+  AddTunes({{"BETA", "b.it", "second", 2}, {"ALPHA", "a.it", "first tune", 2}});
+  app::TForm1& f = Create();
+  EXPECT_EQ(f.window.CurrentDialog(), nullptr);
+  ASSERT_EQ(f.Music.PlaylistCount, 2);
+  EXPECT_EQ(f.Music.CurrentTrack, 0);
+  EXPECT_NE(f.MusicHandle, 0u);
+  EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), kBassActivePlaying);
+  EXPECT_EQ(f.Label3.Text(), "ALPHA - first tune");
+  EXPECT_GT(BassRenderForTest(4410), 0u) << "the first module sounds";
+}
+
+TEST_F(PlayerTest, TitleLineIsCentredOnTheMiddleOfTheWindow) {
+  AddTunes({{"CAT", "a.it", "x", 2}});
+  app::TForm1& f = Create();
+  const std::string texts[] = {"", "CAT - ", "A", std::string(300, 'W')};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.size());
+    f.ShowTitle(text);
+    EXPECT_EQ(f.Label3.Text(), text);
+    EXPECT_EQ(f.Label3.Left(), 512 - f.Label3.Width() / 2);
+  }
+  EXPECT_GT(f.Label3.Width(), 1026) << "300 capitals are wider than the window";
+  EXPECT_LT(f.Label3.Left(), 0);
+}
+
+TEST_F(PlayerTest, TitleCases) {
+  AddTunes({{"CAT", "1.it", "", 2},
+            {"CAT", "2.it", std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle, 'L'), 2}});
+  folder_.AddFile("MAG/MUSIC/CAT/3.it", "this is not a module");
+  app::TForm1& f = Create();
+  EXPECT_EQ(f.Label3.Text(), "CAT - ") << "empty title keeps the trailing blank";
+  f.Image14Click();
+  // The longest title the format holds comes through whole.
+  EXPECT_EQ(f.Label3.Text(), "CAT - " + std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle, 'L'));
+  f.Image14Click();
+  EXPECT_EQ(f.Label3.Text(), "CAT - ");
+  EXPECT_EQ(f.MusicHandle, 0u);
+  EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), kBassActiveStopped);
+}
+
+TEST_F(PlayerTest, TransportButtons) {
+  AddTunes({{"A", "1.it", "one", 40}, {"A", "2.it", "two", 40}, {"B", "3.it", "three", 40}});
+  struct Step {
+    const char* action;
+    std::int32_t track;
+    BassDword active;
+    std::uint8_t autoAdvance;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"next and previous wrap",
+       {{"next", 1, 1, 1}, {"next", 2, 1, 1}, {"next", 0, 1, 1}, {"prev", 2, 1, 1}, {"prev", 1, 1, 1}}},
+      {"pause toggles", {{"pause", 0, 3, 1}, {"pause", 0, 1, 1}, {"pause", 0, 3, 1}}},
+      {"play restarts a paused module", {{"mix", 0, 1, 1}, {"pause", 0, 3, 1}, {"play", 0, 1, 1}}},
+      {"stop then play", {{"stop", 0, 0, 0}, {"play", 0, 1, 1}}},
+      {"stop then next keeps advance off", {{"stop", 0, 0, 0}, {"next", 1, 1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    form_.reset();
+    BASS_Free();
+    app::TForm1& f = Create();
+    for (const Step& s : c.steps) {
+      SCOPED_TRACE(s.action);
+      const std::string a = s.action;
+      if (a == "next") f.Image14Click();
+      if (a == "prev") f.Image10Click();
+      if (a == "pause") f.Image12Click();
+      if (a == "play") f.Image11Click();
+      if (a == "stop") f.Image13Click();
+      if (a == "mix") BassRenderForTest(4410 * 3);
+      EXPECT_EQ(f.Music.CurrentTrack, s.track);
+      EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), s.active);
+      EXPECT_EQ(f.AutoAdvance, s.autoAdvance);
+      if (a == "play" || a == "next" || a == "prev") {
+        EXPECT_EQ(BASS_ChannelGetPosition(f.MusicHandle), 0u) << "starts from its beginning";
+      }
+    }
+  }
+}
+
+TEST_F(PlayerTest, PauseThenPauseResumesWhereItWas) {
+  AddTunes({{"A", "1.it", "one", 40}});
+  app::TForm1& f = Create();
+  BassRenderForTest(4410 * 2);
+  const BassQword at = BASS_ChannelGetPosition(f.MusicHandle);
+  ASSERT_NE(at, 0u);
+  f.Image12Click();
+  BassRenderForTest(4410);
+  EXPECT_EQ(BASS_ChannelGetPosition(f.MusicHandle), at);
+  f.Image12Click();
+  EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), kBassActivePlaying);
+  EXPECT_EQ(BASS_ChannelGetPosition(f.MusicHandle), at);
+}
+
+TEST_F(PlayerTest, AdvanceHappensOnceAtTheEndAndWrapsToTheFirstEntry) {
+  AddTunes({{"A", "1.it", "one", 3}, {"A", "2.it", "two", 2}});
+  app::TForm1& f = Create();
+  // Never before the end: tick while mixing the first module.
+  while (BASS_ChannelIsActive(f.MusicHandle) == kBassActivePlaying) {
+    BassRenderForTest(441);
+    Tick();
+    if (BASS_ChannelIsActive(f.MusicHandle) == kBassActivePlaying) ASSERT_EQ(f.Music.CurrentTrack, 0);
+  }
+  Tick();
+  EXPECT_EQ(f.Music.CurrentTrack, 1);
+  EXPECT_EQ(f.Label3.Text(), "A - two");
+  Tick();
+  Tick();
+  EXPECT_EQ(f.Music.CurrentTrack, 1) << "one advance per module";
+  PlayToEnd();
+  Tick();
+  EXPECT_EQ(f.Music.CurrentTrack, 0) << "wraps from the last entry to the first";
+  EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), kBassActivePlaying);
+}
+
+TEST_F(PlayerTest, AfterStopAModuleStartedByNextPlaysToItsEndAndNothingFollows) {
+  AddTunes({{"A", "1.it", "one", 2}, {"A", "2.it", "two", 2}, {"A", "3.it", "three", 2}});
+  app::TForm1& f = Create();
+  f.Image13Click();
+  f.Image14Click();
+  PlayToEnd();
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(f.Music.CurrentTrack, 1);
+  EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), kBassActiveStopped);
+}
+
+TEST_F(PlayerTest, OneEntryPlaylistRestartsOnPreviousAndNext) {
+  AddTunes({{"A", "1.it", "one", 40}});
+  app::TForm1& f = Create();
+  for (auto click : {&app::TForm1::Image10Click, &app::TForm1::Image14Click}) {
+    BassRenderForTest(4410 * 2);
+    ASSERT_NE(BASS_ChannelGetPosition(f.MusicHandle), 0u);
+    (f.*click)();
+    EXPECT_EQ(f.Music.CurrentTrack, 0);
+    EXPECT_EQ(BASS_ChannelGetPosition(f.MusicHandle), 0u);
+    EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), kBassActivePlaying);
+  }
+}
+
+TEST_F(PlayerTest, AnUnloadableEntryDoesNotStopTheAutomaticAdvance) {
+  AddTunes({{"A", "1.it", "one", 2}, {"A", "3.it", "three", 2}});
+  folder_.AddFile("MAG/MUSIC/A/2.it", "garbage");
+  app::TForm1& f = Create();
+  PlayToEnd();
+  Tick();
+  ASSERT_EQ(f.Music.CurrentTrack, 1);
+  EXPECT_EQ(f.MusicHandle, 0u);
+  EXPECT_EQ(f.Label3.Text(), "A - ");
+  Tick();
+  EXPECT_EQ(f.Music.CurrentTrack, 2);
+  EXPECT_EQ(f.Label3.Text(), "A - three");
+}
+
+TEST_F(PlayerTest, EmptyPlaylistPlaysNothingAndTheButtonsDoNothing) {
+  app::TForm1& f = Create();
+  EXPECT_EQ(f.window.CurrentDialog(), nullptr);
+  EXPECT_EQ(f.Music.PlaylistCount, 0);
+  EXPECT_EQ(f.MusicHandle, 0u);
+  f.Image10Click();
+  f.Image14Click();
+  f.Image11Click();
+  f.Image12Click();
+  Tick();
+  EXPECT_EQ(f.Label3.Text(), "Label3");
+  EXPECT_EQ(f.Music.CurrentTrack, 0);
+}
+
+TEST_F(PlayerTest, WrongLibraryVersionEndsStartUpWithItsMessage) {
+  AddTunes({{"A", "1.it", "one", 2}});
+  version_ = [] { return BassDword{0x00020004}; };
+  app::TForm1& f = Create();
+  EXPECT_EQ(fatal_, std::vector<std::string>{"BASS ver error"});
+  EXPECT_FALSE(f.AudioReady());
+  EXPECT_EQ(f.MusicHandle, 0u);
+  EXPECT_EQ(f.Label3.Text(), "Label3");
+}
+
+TEST_F(PlayerTest, NoOutputDeviceShowsInitErrorAndCarriesOn) {
+  AddTunes({{"A", "1.it", "one", 2}});
+  BassUseNoDeviceForTest(false);
+  const char* old = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = old ? old : "";
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  app::TForm1& f = Create();
+  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+
+  const ui::Dialog* box = f.window.CurrentDialog();
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->kind, ui::Dialog::Kind::Message);
+  EXPECT_EQ(box->text, "Init Error");
+  EXPECT_EQ(box->title, "Fernwick");
+  EXPECT_FALSE(f.AudioReady());
+  EXPECT_EQ(f.Label3.Text(), "A - ") << "the first entry is still asked to play";
+  f.Image14Click();
+  Tick();
+  EXPECT_EQ(f.MusicHandle, 0u);
+}
+
+}  // namespace
+}  // namespace fw::test
