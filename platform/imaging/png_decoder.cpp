@@ -1,0 +1,154 @@
+// PNG through libpng's classic API, decoding straight into the picture's words.
+//
+// libpng reports errors by longjmp. Each stage that may fail runs in its own small
+// function holding only plain C objects, so no C++ destructor is ever skipped; the
+// C++ side allocates between the stages. Gamma is not applied, which gives the
+// stored values as other Windows and Linux viewers show them.
+#include <png.h>
+
+#include <bit>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/imaging/decoders.h"
+#include "platform/imaging/imaging.h"
+
+namespace fw::imaging::detail {
+namespace {
+
+constexpr const char* kType = "PNG";
+
+// deflate cannot expand data by more than 1032:1, so a file this much smaller
+// than its rows claims a size its data cannot hold.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+struct PngSource {
+  Bytes data;
+  std::size_t pos = 0;
+  char message[200] = {};
+};
+
+void OnError(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof(source->message), "%s", message);
+  png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnRead(png_structp png, png_bytep out, std::size_t count) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (count > source->data.size() - source->pos) png_error(png, "data ends early");
+  std::memcpy(out, source->data.data() + source->pos, count);
+  source->pos += count;
+}
+
+struct PngHeader {
+  png_uint_32 width = 0;
+  png_uint_32 height = 0;
+  int bit_depth = 0;
+  int color_type = 0;
+  int interlace = 0;
+  std::size_t rowbytes = 0;
+};
+
+// Reads the chunks before the pixels and sets the transforms that give 8-bit
+// BGRA (ARGB words on little-endian machines).
+bool ReadHeader(png_structp png, png_infop info, PngHeader* header) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  png_get_IHDR(png, info, &header->width, &header->height, &header->bit_depth, &header->color_type,
+               &header->interlace, nullptr, nullptr);
+  if (header->color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (header->color_type == PNG_COLOR_TYPE_GRAY && header->bit_depth < 8) {
+    png_set_expand_gray_1_2_4_to_8(png);
+  }
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (header->bit_depth == 16) png_set_strip_16(png);
+  if (header->color_type == PNG_COLOR_TYPE_GRAY ||
+      header->color_type == PNG_COLOR_TYPE_GRAY_ALPHA) {
+    png_set_gray_to_rgb(png);
+  }
+  if constexpr (std::endian::native == std::endian::little) {
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  } else {
+    png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+    png_set_swap_alpha(png);
+  }
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  header->rowbytes = png_get_rowbytes(png, info);
+  return true;
+}
+
+bool ReadRows(png_structp png, png_bytepp rows) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_image(png, rows);
+  return true;
+}
+
+int StoredChannels(int color_type) {
+  switch (color_type) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 1;
+  }
+}
+
+struct PngHandles {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngHandles() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+}  // namespace
+
+Picture DecodePng(Bytes data) {
+  if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
+    throw PictureError("Not a PNG file (the signature is missing)");
+  }
+  PngSource source{data};
+  PngHandles handles;
+  handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, OnError, OnWarning);
+  if (handles.png == nullptr) throw PictureError("Out of memory reading PNG");
+  handles.info = png_create_info_struct(handles.png);
+  if (handles.info == nullptr) throw PictureError("Out of memory reading PNG");
+  png_set_read_fn(handles.png, &source, OnRead);
+  // Our own limit applies; libpng's default of 1,000,000 per side would refuse 1x1,500,000.
+  png_set_user_limits(handles.png, 0x7fffffff, 0x7fffffff);
+  png_set_chunk_malloc_max(handles.png, 64u * 1024 * 1024);
+
+  PngHeader header;
+  if (!ReadHeader(handles.png, handles.info, &header)) ThrowDamaged(kType, source.message);
+  CheckSize(header.width, header.height, kType);
+  const std::uint64_t stored_bytes = (static_cast<std::uint64_t>(header.width) * header.bit_depth *
+                                          StoredChannels(header.color_type) / 8 +
+                                      1) *
+                                     header.height;
+  if (stored_bytes / kMaxDeflateRatio > data.size()) {
+    ThrowDamaged(kType, "the data cannot hold " + std::to_string(header.width) + "x" +
+                            std::to_string(header.height) + " pixels");
+  }
+  if (header.rowbytes != static_cast<std::size_t>(header.width) * 4) {
+    ThrowDamaged(kType, "unexpected row layout");
+  }
+
+  Picture picture(static_cast<int>(header.width), static_cast<int>(header.height));
+  std::vector<png_bytep> rows(header.height);
+  for (png_uint_32 y = 0; y < header.height; ++y) {
+    rows[y] =
+        reinterpret_cast<png_bytep>(&picture.pixels[static_cast<std::size_t>(y) * header.width]);
+  }
+  if (!ReadRows(handles.png, rows.data())) ThrowDamaged(kType, source.message);
+  return picture;
+}
+
+}  // namespace fw::imaging::detail
