@@ -29,7 +29,9 @@ struct Rect {
   int left = 0, top = 0, width = 0, height = 0;
   int Right() const { return left + width; }
   int Bottom() const { return top + height; }
-  bool Contains(int x, int y) const { return x >= left && x < left + width && y >= top && y < top + height; }
+  bool Contains(int x, int y) const {
+    return x >= left && x < left + width && y >= top && y < top + height;
+  }
   bool Empty() const { return width <= 0 || height <= 0; }
   Rect Intersect(const Rect& o) const;
   Rect Union(const Rect& o) const;
@@ -50,7 +52,9 @@ class PixelView {
   PixelView(std::uint32_t* frame, int stride, Rect clip, int originX, int originY)
       : frame_(frame), stride_(stride), clip_(clip), ox_(originX), oy_(originY) {}
   bool Inside(int x, int y) const { return clip_.Contains(x + ox_, y + oy_); }
-  std::uint32_t Get(int x, int y) const { return Inside(x, y) ? frame_[(y + oy_) * stride_ + x + ox_] : 0; }
+  std::uint32_t Get(int x, int y) const {
+    return Inside(x, y) ? frame_[(y + oy_) * stride_ + x + ox_] : 0;
+  }
   void Set(int x, int y, std::uint32_t rgb) {
     if (Inside(x, y)) frame_[(y + oy_) * stride_ + x + ox_] = rgb;
   }
@@ -80,6 +84,8 @@ class ScreenElement {
   int Height() const { return bounds_.height; }
   Rect Bounds() const { return bounds_; }
   Rect WindowRect() const;  // bounds in window coordinates
+  // The window rectangle clipped to every ancestor panel: where it can draw.
+  Rect VisibleRect() const;
   void SetLeft(int v);
   void SetTop(int v);
   void SetWidth(int v);
@@ -99,11 +105,15 @@ class ScreenElement {
   bool autoDrag = false;  // a left press starts a drag at once
 
   // Pictures. With auto-size on the element takes the picture's size whenever a
-  // picture is set and whenever auto-size is switched on. A picture is always
-  // drawn at its own size, clipped to the element.
+  // picture is set and whenever auto-size is switched on; setting the width or
+  // height directly is obeyed either way. A picture is always drawn at its own
+  // size, clipped to the element (the stretch flag is kept but never drawn).
+  // Pixels are blended over what lies beneath by their alpha.
   const PicturePtr& GetPicture() const { return picture_; }
   void SetPicture(PicturePtr picture);
-  void SetPicture(Picture picture) { SetPicture(std::make_shared<const Picture>(std::move(picture))); }
+  void SetPicture(Picture picture) {
+    SetPicture(std::make_shared<const Picture>(std::move(picture)));
+  }
   // Loads a file through fw::imaging; throws imaging::PictureError on failure and
   // leaves the element as it was.
   void LoadFromFile(const std::string& path);
@@ -115,7 +125,10 @@ class ScreenElement {
   void SetStretch(bool v) { stretch_ = v; }
 
   // Texts. "\r\n" breaks lines, tabs expand, "&" underlines the next character and
-  // "&&" draws one "&".
+  // "&&" draws one "&". With auto-size on the element takes the size of its text
+  // (an empty text measures as one blank) whenever the text or font changes or
+  // auto-size is switched on; its left edge stays, except for right alignment,
+  // where the right edge stays. Each line is aligned within the element's width.
   const std::string& Text() const { return text_; }
   void SetText(std::string text);
   const Font& GetFont() const { return font_; }
@@ -126,7 +139,8 @@ class ScreenElement {
   void SetTransparent(bool v);
   Alignment Align() const { return alignment_; }
   void SetAlign(Alignment a);
-  std::uint32_t background = 0x000000;  // panels, and opaque texts
+  // Panels, and opaque texts. Call Invalidate() after changing it on a shown element.
+  std::uint32_t background = 0x000000;
 
   // Runs over the finished frame inside this element's rectangle after the
   // element (and everything beneath it) is drawn. Call Invalidate() when the
@@ -136,12 +150,15 @@ class ScreenElement {
   void Invalidate();  // redraw this element's rectangle
 
   // Handlers. Coordinates are relative to this element.
+  // Handlers run inside the screen's guard: an exception that escapes one ends the
+  // event's delivery and shows the error box.
   std::function<void(MouseButton, int x, int y)> OnMouseDown;
   std::function<void(MouseButton, int x, int y)> OnMouseUp;
   std::function<void(int x, int y)> OnMouseMove;
   std::function<void()> OnClick;
   // accept is set beforehand when this handler exists; it may clear it.
-  std::function<void(ScreenElement& source, int x, int y, DragState state, bool& accept)> OnDragOver;
+  std::function<void(ScreenElement& source, int x, int y, DragState state, bool& accept)>
+      OnDragOver;
   std::function<void(ScreenElement& source, int x, int y)> OnDragDrop;
 
  private:
@@ -158,6 +175,7 @@ class ScreenElement {
   bool visible_ = true;
   bool enabled_ = true;
   PicturePtr picture_;
+  bool pictureOpaque_ = true;  // every pixel's alpha is 255: rows can be copied
   bool autoSize_ = false;
   bool center_ = false;
   bool stretch_ = false;

@@ -25,18 +25,20 @@ class TextRenderer;
 namespace vk {
 inline constexpr int Back = 8, Tab = 9, Return = 13, Shift = 16, Control = 17, Menu = 18,
                      Pause = 19, Capital = 20, Escape = 27, Space = 32, Prior = 33, Next = 34,
-                     End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40,
-                     Insert = 45, Delete = 46, F1 = 112, F4 = 115, F10 = 121;
+                     End = 35, Home = 36, Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45,
+                     Delete = 46, F1 = 112, F4 = 115, F10 = 121;
 }
 
 enum class CursorShape { Arrow, NoDrop, Busy };
 
 class Timer {
  public:
-  int intervalMs = 100;
+  int intervalMs = 100;  // a timer with an interval of 0 or less never ticks
   std::function<void()> OnTimer;
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool on);  // switching on (re)starts the interval from now
+  // Switching on a timer that is off starts its interval from now; switching on
+  // one that is already on changes nothing, so its ticks keep their rhythm.
+  void SetEnabled(bool on);
 
  private:
   friend class Screen;
@@ -50,9 +52,10 @@ struct Dialog {
   enum class Kind { Error, Message };
   Kind kind;
   std::string title;
-  std::string text;
-  Rect rect;      // where it is drawn, window coordinates
-  Rect okButton;  // the OK button, window coordinates
+  std::string text;     // the message as shown ("." rule applied for errors)
+  std::string laidOut;  // text with the line breaks of the box's word wrap
+  Rect rect;            // where it is drawn, window coordinates
+  Rect okButton;        // the OK button, window coordinates
 };
 
 class Screen {
@@ -71,8 +74,8 @@ class Screen {
   ScreenElement* Find(const std::string& name) const;
   const std::vector<std::unique_ptr<ScreenElement>>& Elements() const { return elements_; }
 
-  std::string caption;        // window caption
-  std::string title = "Fernwick";  // application title: dialogs carry it
+  std::string caption;                  // window caption
+  std::string title = "Fernwick";       // application title: dialogs carry it
   std::uint32_t background = 0xF0F0F0;  // button-face colour under everything
 
   // Form-level handlers.
@@ -83,14 +86,19 @@ class Screen {
   std::function<void()> OnClose;  // the window is closing
 
   // ---- Input, in window coordinates. `clicks` is 2 for the second press of a
-  // double click (which reaches the press handler but makes no click).
+  // double click (which reaches the press handler but makes no click); any even
+  // count counts as such. Every handler runs inside Guard. While a box is open
+  // it takes the pointer and the keys (OK by a click on its button, Enter, Space
+  // or Escape) and no element or form handler sees them.
   void PointerMove(int x, int y);
   void PointerDown(MouseButton button, int x, int y, int clicks = 1);
   void PointerUp(MouseButton button, int x, int y);
   void Wheel(int notches, int x, int y);  // > 0 up, < 0 down
   void KeyDown(int vkey);
   void KeyUp(int vkey);
-  void CaptureLost();  // the platform took the pointer away: a drag ends without drop
+  // The platform took the pointer away: capture ends with no click, and a drag
+  // ends without drop.
+  void CaptureLost();
 
   ScreenElement* Captured() const { return captured_; }
   bool Dragging() const { return dragSource_ != nullptr; }
@@ -101,13 +109,17 @@ class Screen {
   void SetBusy(bool busy);  // the busy pointer while a long folder read runs
 
   // ---- Close.
-  void Close();  // runs OnClose once and marks the screen closed
+  // Runs OnClose (guarded) and marks the screen closed. A close handler that
+  // throws shows the error box and the window stays open, as a failed close does.
+  void Close();
   bool Closed() const { return closed_; }
 
   // ---- Timers, driven by the screen's clock.
   Timer& AddTimer(int intervalMs, bool enabled, std::function<void()> onTimer);
   std::int64_t Now() const { return now_; }
-  // Moves the clock forward, firing every timer that falls due, in time order.
+  // Moves the clock forward, firing every timer that falls due, in time order
+  // (a timer due several times fires several times; equal times fire in the
+  // order the timers were added). Ticks run while a box is open.
   void AdvanceTime(std::int64_t ms);
   // Milliseconds until the next enabled timer is due (-1 when none).
   std::int64_t MsUntilNextTimer() const;
@@ -115,10 +127,14 @@ class Screen {
   // ---- Errors and boxes.
   // Runs a handler; an exception that escapes it is shown in the error box.
   void Guard(const std::function<void()>& handler);
-  // Error box: releases capture and ends a drag first; appends "." when the last
-  // character's code is greater than that of ".".
+  // Error box: releases capture and ends a drag (without drop) first; appends "."
+  // when the message is not empty and its last character's code (unsigned) is
+  // greater than that of ".". Boxes queue: the next shows when one is dismissed.
   void ShowError(const std::string& message);
+  // A plain box with no icon; it too releases capture first.
   void ShowMessage(const std::string& text);
+  // The "." rule of the error box.
+  static std::string ErrorText(const std::string& message);
   const Dialog* CurrentDialog() const { return dialogs_.empty() ? nullptr : &dialogs_.front(); }
   void DismissDialog();  // presses OK on the current box
   std::function<void()> OnDialogClosed;
@@ -134,19 +150,31 @@ class Screen {
   void MarkDirty(const Rect& windowRect);
   void MarkAllDirty();
 
+  // Created on first use; throws std::runtime_error when no face is found.
   TextRenderer& Text();
 
  private:
   friend class ScreenElement;
   friend class Timer;
+  bool GuardOk(const std::function<void()>& handler);
+  void ReleaseCapture();
   void DeliverMove(int x, int y);
   void UpdateDrag(int x, int y);
-  void EndDrag(bool drop, int x, int y);
-  void DrawElement(const ScreenElement& e, const Rect& clip, int originX, int originY);
+  void EndDrag(bool drop);
+  bool SendDragOver(ScreenElement& target, ScreenElement& source, int x, int y, DragState state);
+  ScreenElement* HitIn(const std::vector<ScreenElement*>& siblings, int x, int y) const;
+  void QueueDialog(Dialog::Kind kind, const std::string& text);
+  void LayOutDialog(Dialog& d);
+  void DialogPointerDown(MouseButton button, int x, int y);
+  void DialogPointerUp(MouseButton button, int x, int y);
+  void ComposeRect(const Rect& r);
+  void DrawLayer(const std::vector<ScreenElement*>& siblings, const Rect& clip);
+  void DrawElement(const ScreenElement& e, const Rect& clip);
   void DrawDialog(const Dialog& d, const Rect& clip);
 
   int width_, height_;
   std::vector<std::unique_ptr<ScreenElement>> elements_;
+  std::vector<ScreenElement*> topLevel_;  // elements without a parent, in order
   std::vector<std::unique_ptr<Timer>> timers_;
   std::deque<Dialog> dialogs_;
   std::vector<std::uint32_t> frame_;
@@ -160,8 +188,11 @@ class Screen {
   ScreenElement* dragSource_ = nullptr;
   ScreenElement* dragTarget_ = nullptr;
   bool dragAccepted_ = false;
+  int dragX_ = 0, dragY_ = 0;  // last position the drag was moved to
   bool busy_ = false;
   bool closed_ = false;
+  bool closing_ = false;
+  bool textFailureShown_ = false;
   bool dialogPressOnOk_ = false;
   int pointerX_ = -1, pointerY_ = -1;
   std::int64_t now_ = 0;
