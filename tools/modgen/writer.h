@@ -1,0 +1,31 @@
+// Module writers: a Song becomes the bytes of a MOD, S3M, XM or IT file.
+//
+// The same Song gives the same bytes on every run. Titles longer than the format
+// holds are cut to LimitsOf(format).maxTitle characters. MOD has no volume column:
+// a cell's volume becomes a Cxx effect when the cell has no other effect and is
+// dropped otherwise; MOD also has no header speed and tempo, so values other than
+// 6 and 125 are set by Fxx effects on the first row of the first order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/modgen/song.h"
+
+namespace fw::modgen {
+
+struct WriteResult {
+  std::vector<std::uint8_t> bytes;
+  std::string error;  // empty on success
+
+  bool Ok() const { return error.empty(); }
+};
+
+WriteResult WriteModule(const Song& song, Format format);
+
+// Checks everything the writer for `format` needs; returns an empty string when
+// the song can be written, else a sentence naming the first problem.
+std::string ValidateSong(const Song& song, Format format);
+
+}  // namespace fw::modgen
