@@ -1,7 +1,10 @@
 #include "content/listers.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +59,46 @@ TEST(ListingOrder, CaseEqualFoldersListOneAndFilesListAll) {
   }
   EXPECT_EQ(ListFolders(tree.Path("folders")), (Names{"DATA", "other"}));
   EXPECT_EQ(ListFiles(tree.Path("files")), (Names{"DATA", "Data", "data", "other"}));
+}
+
+bool UserLocaleIsUtf8() {
+  const locale_t user = newlocale(LC_CTYPE_MASK, "", locale_t{});
+  if (!user) return false;
+  const bool utf8 = std::string(nl_langinfo_l(CODESET, user)) == "UTF-8";
+  freelocale(user);
+  return utf8;
+}
+
+TEST(ListingOrder, FoldsLettersBeyondAscii) {
+  if (!UserLocaleIsUtf8()) GTEST_SKIP() << "the user's locale is not UTF-8 (ctest sets C.UTF-8)";
+  const std::string lower =
+      "\xC3\xA9"
+      "clair";  // éclair
+  const std::string upper =
+      "\xC3\x89"
+      "CLAIR";  // ÉCLAIR
+  TempTree tree;
+  for (const std::string& name : {lower, upper, std::string("zebra")}) {
+    tree.Folder("folders/" + name);
+    tree.File("files/" + name);
+  }
+  // Where "é" sorts against "z" depends on the locale; that the two spellings of one name
+  // list once, as the first in byte order, does not.
+  Names folders = ListFolders(tree.Path("folders"));
+  std::sort(folders.begin(), folders.end());
+  EXPECT_EQ(folders, (Names{"zebra", upper}));
+  EXPECT_EQ(ListFiles(tree.Path("files")).size(), 3u);
+}
+
+TEST(ListingOrder, UndecodableNamesAreListedEachOnce) {
+  TempTree tree;
+  // Latin-1 names, as an old archive unpacks them: \xE9 is é, \xC9 is É.
+  for (const char* name : {"caf\xE9", "CAF\xC9", "caf\xC3\xA9", "cafe"}) {
+    tree.Folder(std::string("folders/") + name);
+  }
+  const Names first = ListFolders(tree.Path("folders"));
+  EXPECT_GE(first.size(), 3u);
+  EXPECT_EQ(ListFolders(tree.Path("folders")), first);
 }
 
 TEST(ListingKinds, HiddenLinksAndSpecialFiles) {
