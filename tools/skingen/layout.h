@@ -35,7 +35,7 @@ inline constexpr int kPageThumbTop = 178;
 inline constexpr int kPageThumbBottom = 618;
 
 // File list box, its bar and arrows.
-inline constexpr Rect kListBox{880, 144, 120, 147};
+inline constexpr Rect kListBox{882, 144, 118, 147};
 inline constexpr Rect kListUp{1001, 148, 17, 16};
 inline constexpr Rect kListDown{1000, 274, 16, 15};
 inline constexpr int kListThumbX = 1004;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <utility>
 
 #include "tools/skingen/layout.h"
 #include "tools/skingen/text.h"
@@ -310,50 +311,92 @@ void Background(Image& img) {
 
 void Header(Image& img, const Fonts& f) {
   Rect band{150, 10, 724, 86};
-  Recess(img, band, 10, Rgb(12, 13, 17), Rgb(26, 29, 36));
-  // Thin gold rules either side of the logo.
-  for (int side = 0; side < 2; ++side) {
-    float x0 = side == 0 ? 170.f : 700.f;
-    float x1 = side == 0 ? 324.f : 854.f;
-    for (int k = 0; k < 2; ++k) {
-      float y = 48.f + k * 8.f;
-      Mask line = ShapeMask(
-          {static_cast<int>(x0) - 2, static_cast<int>(y) - 3, static_cast<int>(x1 - x0) + 4, 6},
-          [=](float x, float yy) { return SdSegment(x, yy, x0, y, x1, y, 0.7f); });
-      Paint(img, line, [&](int x, int) {
-        float t = (x - x0) / (x1 - x0);
-        float fade = side == 0 ? t : 1.f - t;
-        return GoldRamp(0.2f) * (0.25f + 0.75f * fade);
-      });
+  Recess(img, band, 10, Rgb(8, 9, 14), Rgb(20, 22, 32));
+  Mask well = RoundMask(band.Inflated(-3), 8);
+  // Raster bars and a starfield behind the logo, as in the intros of the time.
+  const float kBars[][2] = {{30.f, 5.f}, {52.f, 7.f}, {74.f, 5.f}};
+  Mask field(band);
+  for (int y = band.y; y < band.Bottom(); ++y) {
+    for (int x = band.x; x < band.Right(); ++x) field.At(x, y) = well.Get(x, y);
+  }
+  Paint(img, field, [&](int x, int y) {
+    Color c = img.At(x, y);
+    float edge = std::clamp(std::min(x - band.x, band.Right() - x) / 120.f, 0.f, 1.f);
+    for (const auto& bar : kBars) {
+      float d = (y + 0.5f - bar[0]) / bar[1];
+      float k = std::exp(-d * d) * 0.5f * edge;
+      c = c + Rgb(40, 70, 150) * k;
     }
-    float dx = side == 0 ? 334.f : 690.f;
-    Mask diamond = ShapeMask({static_cast<int>(dx) - 7, 45, 14, 14}, [=](float x, float y) {
-      return (std::fabs(x - dx) + std::fabs(y - 52.f)) * 0.7071f - 4.f;
-    });
-    Paint(img, diamond, [](int, int y) { return GoldRamp((y - 47) / 10.f); });
+    return c;
+  });
+  for (int i = 0; i < 140; ++i) {
+    int x = band.x + 8 + static_cast<int>(Hash(i, 1, 71) * (band.w - 16));
+    int y = band.y + 6 + static_cast<int>(Hash(i, 2, 71) * (band.h - 12));
+    float b = Hash(i, 3, 71);
+    img.Blend(x, y, Rgb(200, 215, 255), well.Get(x, y) * (0.25f + 0.75f * b * b));
+    if (b > 0.92f) {
+      for (auto [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        img.Blend(x + dx, y + dy, Rgb(160, 180, 255), well.Get(x, y) * 0.35f);
+      }
+    }
   }
 
   const std::string logo = "FERNWICK";
   const int px = 62;
-  Mask text = CenteredText(f.serif, logo, px, 512.f, 52.f, 3.f);
-  const Rect tb = text.Area();
-  DropShadow(img, text, 3, 4, 2, 0.9f);
-  // A dark outline keeps the gold apart from the dark well.
-  Mask outline = Blur(text, 1);
-  Paint(
-      img, outline, [](int, int) { return Rgb(30, 14, 0); }, 1.f);
-  float top = 52.f - f.serif.CapHeight(px) / 2.f;
+  const float cy = 53.f;
+  const float spacing = 3.f;
+  const float halfWidth = f.serif.Measure(logo, px, spacing) / 2.f;
+  // Thin gold rules either side of the logo, ending in a diamond.
+  for (int side = 0; side < 2; ++side) {
+    float inner = side == 0 ? 512.f - halfWidth - 26.f : 512.f + halfWidth + 26.f;
+    float outer = side == 0 ? 176.f : 848.f;
+    float x0 = std::min(inner, outer);
+    float x1 = std::max(inner, outer);
+    for (int k = -1; k <= 1; k += 2) {
+      float y = cy + k * 4.f;
+      Mask line = ShapeMask(
+          {static_cast<int>(x0) - 2, static_cast<int>(y) - 3, static_cast<int>(x1 - x0) + 4, 6},
+          [=](float x, float yy) { return SdSegment(x, yy, x0, y, x1, y, 0.6f); });
+      Paint(img, line, [&](int x, int) {
+        float t = (x - outer) / (inner - outer);
+        return GoldRamp(0.25f) * (0.15f + 0.85f * t * t);
+      });
+    }
+    float dx = side == 0 ? inner + 12.f : inner - 12.f;
+    Mask diamond = ShapeMask(
+        {static_cast<int>(dx) - 8, static_cast<int>(cy) - 8, 16, 16},
+        [=](float x, float y) { return (std::fabs(x - dx) + std::fabs(y - cy)) * 0.7071f - 4.5f; });
+    Paint(img, diamond, [&](int, int y) { return GoldRamp((y - (cy - 6.f)) / 12.f); });
+  }
+
+  Mask text = CenteredText(f.serif, logo, px, 512.f, cy, spacing);
   float cap = f.serif.CapHeight(px);
+  float top = cy - cap / 2.f;
+  // A warm haze behind the letters lifts them off the dark well.
+  AddLight(img, Blur(text, 6), Rgb(120, 70, 10), 0.55f);
+  DropShadow(img, text, 3, 4, 2, 0.9f);
+  // A dark outline keeps the gold apart from the background.
+  Paint(img, Blur(text, 1), [](int, int) { return Rgb(26, 12, 0); });
   Paint(img, text, [&](int x, int y) {
     Color c = GoldRamp((y - top) / cap);
     return c * (0.92f + 0.12f * Fbm(x / 6.f, y / 6.f, 91, 2));
   });
   ApplyShade(img, Relief(Blur(text, 2), 2.4f), &text, Rgb(255, 252, 230), 1.f);
-  // Small glints on the upper edges of the letters.
+  // Glints on the upper edges of the letters.
   Mask glint = Subtract(text, Shifted(text, 0, 2));
   Paint(
-      img, glint, [](int, int) { return kWhite; }, 0.35f);
-  (void)tb;
+      img, glint, [](int, int) { return kWhite; }, 0.4f);
+  // A four-pointed sparkle on the logo's first letter.
+  float sx = 512.f - halfWidth + 10.f;
+  float sy = top + 3.f;
+  Mask sparkle = ShapeMask({static_cast<int>(sx) - 12, static_cast<int>(sy) - 12, 25, 25},
+                           [=](float x, float y) {
+                             float ax = std::fabs(x - sx);
+                             float ay = std::fabs(y - sy);
+                             return std::min(ax * 4.f + ay * 0.5f, ay * 4.f + ax * 0.5f) - 5.f;
+                           });
+  Paint(
+      img, Blur(sparkle, 1), [](int, int) { return kWhite; }, 0.9f);
 }
 
 void MenuStrip(Image& img) {
@@ -364,6 +407,16 @@ void Viewer(Image& img) {
   Rect well{160, 148, 721, 528};
   Recess(img, well, 6, Rgb(20, 22, 27), Rgb(28, 31, 38));
   Rect v = L::kViewer;
+  // A gold hairline inlaid around the screen.
+  Rect inlay = v.Inflated(4);
+  Mask line = ShapeMask(inlay.Inflated(2), [&](float x, float y) {
+    float d = SdRoundBox(x, y, inlay.x + inlay.w / 2.f, inlay.y + inlay.h / 2.f, inlay.w / 2.f,
+                         inlay.h / 2.f, 3.f);
+    return std::fabs(d + 0.5f) - 0.5f;
+  });
+  Paint(
+      img, line, [&](int, int y) { return GoldRamp(0.1f + 0.5f * (y - inlay.y) / inlay.h); },
+      0.75f);
   Bevel(img, v.Inflated(2), 2, 0.8f, false);
   FillRect(img, v, kBlack);
 
@@ -381,7 +434,9 @@ void Viewer(Image& img) {
   ArrowButton(img, L::kPageDown, false);
 }
 
-void FileList(Image& img) {
+void FileList(Image& img, const Fonts& f) {
+  Mask label = CenteredText(f.condensed, "FILES", 10, 950.f, 130.f, 3.f);
+  EmbossedLabel(img, label, {882, 125, 136, 10}, kLabel);
   Rect box = L::kListBox;
   Recess(img, box, 4, Rgb(8, 9, 12), Rgb(18, 20, 26));
   // Faint scan lines, one per text line, as on a monitor of the time.
@@ -450,6 +505,11 @@ void Rabbit(Image& img, bool lit) {
     const float ox = r.x;
     const float oy = r.y;
     Mask body = ShapeMask(r, RabbitSdf);
+    Mask ground = ShapeMask(r, [=](float x, float y) {
+      return SdEllipse(x, y, ox + 48.f, oy + 77.f, 38.f, 3.5f, 0.f);
+    });
+    Paint(
+        c, Blur(ground, 2), [](int, int) { return kBlack; }, 0.6f);
     if (lit) {
       Mask halo = Blur(body, 3);
       Mask fade(r);
@@ -605,6 +665,11 @@ void RightColumn(Image& img, const Fonts& f) {
 }
 
 void Console(Image& img, const Fonts& f) {
+  // A seam between the body and the footer plate.
+  for (int x = 4; x < L::kWidth - 4; ++x) {
+    img.Blend(x, 733, kEdgeDark, 0.7f);
+    img.Blend(x, 734, kSteelHi, 0.25f);
+  }
   Rect band = L::kTitleBand;
   Recess(img, band, 4, Rgb(4, 5, 7), Rgb(12, 14, 18));
   Recess(img, {386, 691, 253, 32}, 4, Rgb(8, 9, 12), Rgb(18, 20, 25));
@@ -692,7 +757,7 @@ Image Knob() {
 
 Image GlyphStrip(const Fonts& f) {
   Image strip(415, 16, kBlack);
-  const int px = 15;
+  const int px = 16;
   const Font& font = f.condensed;
   float cap = font.CapHeight(px);
   float baseline = std::round(8.f + cap / 2.f);
@@ -736,7 +801,7 @@ Artwork DrawArtwork() {
   Header(base, fonts);
   MenuStrip(base);
   Viewer(base);
-  FileList(base);
+  FileList(base, fonts);
   LeftColumn(base, fonts);
   RightColumn(base, fonts);
   Console(base, fonts);
