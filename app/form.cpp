@@ -184,6 +184,7 @@ void TForm1::WireHandlers() {
   window.OnMouseWheelDown = guarded(&TForm1::FormMouseWheelDown);
   window.OnMouseWheelUp = guarded(&TForm1::FormMouseWheelUp);
   window.OnClose = guarded(&TForm1::FormClose);
+  FileList.onBusy = [this](bool busy) { window.SetBusy(busy); };
 }
 
 void TForm1::FormCreate() {

@@ -210,8 +210,8 @@ int FileLister::Count() const {
 const std::string& FileLister::Name(int index) const {
   const std::vector<std::string>& files = Files();
   if (index < 0 || static_cast<std::size_t>(index) >= files.size()) {
-    throw std::out_of_range("File list index " + std::to_string(index) + " is out of range (" +
-                            std::to_string(files.size()) + " files in \"" + directory_ + "\")");
+    // The list's own words, which the error box shows.
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
   }
   return files[static_cast<std::size_t>(index)];
 }

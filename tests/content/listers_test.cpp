@@ -319,8 +319,8 @@ TEST(FileListerName, OutOfRangeIsAClearError) {
       lister.Name(index);
       ADD_FAILURE() << "no exception";
     } catch (const std::out_of_range& error) {
-      EXPECT_NE(std::string(error.what()).find("index " + std::to_string(index)), std::string::npos)
-          << error.what();
+      EXPECT_EQ(std::string(error.what()),
+                "List index out of bounds (" + std::to_string(index) + ")");
     }
   }
 }
