@@ -511,21 +511,25 @@ RgbImage Sprites(int w, int h, std::uint64_t seed) {
 
 // A faceted gem on a transparent background, for icons.
 RgbImage Gem(int w, int h, std::uint64_t seed) {
-  const CosinePalette& palette = kPalettes[seed % kPalettes.size()];
+  constexpr std::array<Colour, 3> kStones = {
+      {{0.90, 0.12, 0.30}, {0.10, 0.80, 0.45}, {0.25, 0.45, 1.00}}};
+  const Colour stone = kStones[seed % kStones.size()];
   RgbImage image(w, h, 0x00000000u);
   const double cx = w / 2.0, cy = h / 2.0, r = std::min(w, h) * 0.46;
   for (int y = 0; y < h; ++y) {
     for (int x = 0; x < w; ++x) {
       const double dx = (x + 0.5 - cx) / r, dy = (y + 0.5 - cy) / r;
-      // A diamond shape: a wide crown on a pointed pavilion.
-      const bool inside = dy < -0.2 ? (dy > -0.75 && std::abs(dx) < 0.7 + (dy + 0.75) * 0.55)
-                                    : (dy < 0.95 && std::abs(dx) < 1.0 * (0.95 - dy) / 1.15);
+      // A wide crown above the girdle line, a pointed pavilion below it.
+      const bool crown = dy < -0.2;
+      const bool inside = crown ? (dy > -0.75 && std::abs(dx) < 0.7 + (dy + 0.75) * 0.55)
+                                : (dy < 0.95 && std::abs(dx) < (0.95 - dy) / 1.15);
       if (!inside) continue;
       const double angle = std::atan2(dy + 0.2, dx);
       const int facet = static_cast<int>(std::floor((angle + kPi) / (kPi / 5)));
-      const double light = 0.55 + 0.45 * std::cos(facet * 1.7 + (dy < -0.2 ? 0.8 : 0.0));
-      Colour c = Scale(palette.At(0.15 + facet * 0.04), light);
-      if (std::abs(dy + 0.2) < 0.025 * 2) c = Add(c, Rgb(90, 90, 90));
+      const double light = 0.5 + 0.5 * std::cos(facet * 1.9 + (crown ? 0.6 : 2.0));
+      Colour c = Scale(stone, 0.45 + 0.55 * light);
+      if (crown) c = Add(c, Scale(Rgb(255, 255, 255), 0.25 * light));
+      if (std::abs(dy + 0.2) < 0.04) c = Add(c, Rgb(120, 120, 120));
       image.At(x, y) = Pack(c);
     }
   }
