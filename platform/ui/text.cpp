@@ -35,34 +35,37 @@ struct FaceFile {
 // A real Tahoma when fontconfig knows one under exactly that family name (its
 // own substitution answers with some other family when there is none).
 std::optional<FaceFile> FindTahomaWithFontconfig() {
-  if (!FcInit()) return std::nullopt;
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) return std::nullopt;
   std::optional<FaceFile> found;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Tahoma"));
-  if (!pattern) return std::nullopt;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  if (match) {
-    FcChar8* family = nullptr;
-    bool isTahoma = false;
-    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-      if (std::strcmp(reinterpret_cast<const char*>(family), "Tahoma") == 0) isTahoma = true;
+  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Tahoma"))) {
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+      FcChar8* family = nullptr;
+      bool isTahoma = false;
+      for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+        if (std::strcmp(reinterpret_cast<const char*>(family), "Tahoma") == 0) isTahoma = true;
+      }
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (isTahoma && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        FcPatternGetInteger(match, FC_INDEX, 0, &index);
+        found = FaceFile{reinterpret_cast<const char*>(file), index};
+      }
+      FcPatternDestroy(match);
     }
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (isTahoma && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      found = FaceFile{reinterpret_cast<const char*>(file), index};
-    }
-    FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
   }
-  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
   return found;
 }
 
+// Looked up once per process: fontconfig's scan is slow and the answer fixed.
 FaceFile FindFace() {
-  if (auto face = FindTahomaWithFontconfig()) return *face;
+  static const std::optional<FaceFile> fromFontconfig = FindTahomaWithFontconfig();
+  if (fromFontconfig) return *fromFontconfig;
   std::error_code ec;
   if (std::filesystem::is_regular_file(kWineTahoma, ec)) return {kWineTahoma, 0};
   throw std::runtime_error("No Tahoma-compatible font found: fontconfig knows no \"Tahoma\" and " +
