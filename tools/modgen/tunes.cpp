@@ -353,18 +353,33 @@ class Composer {
     return d == 0 || d == 2 || d == 4;
   }
 
-  static int SnapToChord(int degree, int chordDegree) {
-    for (int distance = 0; distance < 4; ++distance) {
-      if (IsChordTone(degree - distance, chordDegree)) return degree - distance;
-      if (IsChordTone(degree + distance, chordDegree)) return degree + distance;
-    }
-    return degree;
+  // The melody's tonic: the key's root in the octave above middle C.
+  int MelodyBase() const {
+    int base = spec_.tonic;
+    while (base < 60) base += 12;
+    return base;
   }
 
-  int MaxDegree() const {
+  // The melody keeps below A5, the highest note the lead plays in a MOD.
+  int LowestDegree() const { return -3; }
+  int HighestDegree() const {
     int d = 9;
-    while (Pitch(d, spec_.tonic + 12) > 81) --d;
+    while (Pitch(d, MelodyBase()) > 81) --d;
     return d;
+  }
+
+  // The nearest chord tone within the melody's range.
+  int SnapToChord(int degree, int chordDegree) const {
+    degree = std::clamp(degree, LowestDegree(), HighestDegree());
+    for (int distance = 0; distance < 4; ++distance) {
+      for (int candidate : {degree - distance, degree + distance}) {
+        if (candidate >= LowestDegree() && candidate <= HighestDegree() &&
+            IsChordTone(candidate, chordDegree)) {
+          return candidate;
+        }
+      }
+    }
+    return degree;
   }
 
   // A two-bar phrase over the first two chords of a progression: steps and small
@@ -373,19 +388,18 @@ class Composer {
                                     const std::array<int, 4>& prog) {
     std::vector<MelodyNote> notes;
     int degree = SnapToChord(4, prog[0]);
-    const int top = MaxDegree();
     for (size_t i = 0; i < rhythm.size(); ++i) {
       const Step& step = rhythm[i];
       int chordDegree = prog[static_cast<size_t>(step.row / 16)];
       if (i > 0) {
         static const int kMoves[] = {-1, 1, -1, 1, -2, 2, 0, 3, -3, 1, -1, 4};
         int move = kMoves[rng_.Below(12)];
-        if (degree >= 7 && move > 0) move = -move;
-        if (degree <= 1 && move < 0) move = -move;
+        if (degree >= std::min(7, HighestDegree() - 1) && move > 0) move = -move;
+        if (degree <= -1 && move < 0) move = -move;
         degree += move;
       }
+      degree = std::clamp(degree, LowestDegree(), HighestDegree());
       if (step.row % 8 == 0 || i + 1 == rhythm.size()) degree = SnapToChord(degree, chordDegree);
-      degree = std::clamp(degree, -1, top);
       notes.push_back({step.row, step.length, degree});
     }
     return notes;
@@ -393,19 +407,18 @@ class Composer {
 
   void PlayMelody(Pattern& p, int firstRow, const std::vector<MelodyNote>& notes, int shift,
                   int chordA, int chordB, bool resolve) {
-    const int top = MaxDegree();
     for (size_t i = 0; i < notes.size(); ++i) {
       const MelodyNote& n = notes[i];
       int chordDegree = n.row < 16 ? chordA : chordB;
-      int degree = n.degree + shift;
+      int degree = std::clamp(n.degree + shift, LowestDegree(), HighestDegree());
       if (n.row % 8 == 0) degree = SnapToChord(degree, chordDegree);
       if (i + 1 == notes.size() && resolve) {
+        // Phrases end on the chord's root or third rather than its fifth.
         degree = SnapToChord(degree, chordDegree);
-        if (Mod(degree - chordDegree, 7) == 4) degree -= 2;
+        if (Mod(degree - chordDegree, 7) == 4) degree = SnapToChord(degree - 2, chordDegree);
       }
-      degree = std::clamp(degree, -1, top);
       int row = firstRow + n.row;
-      int midi = Pitch(degree, spec_.tonic + 12);
+      int midi = Pitch(degree, MelodyBase());
       Put(p, row, Role::kLead, lead_, midi);
       if (n.length >= 4) PutEffect(p, row + 2, Role::kLead, Effect::kVibrato, 0x42);
       for (int r = row + 3; r < row + n.length - 1 && n.length >= 4; ++r) {
@@ -519,8 +532,8 @@ class Composer {
           break;
         }
         for (int r : {2, 6, 11}) {
-          Put(p, b + r, Role::kChord1, chord_, tones[1] + 12);
-          Put(p, b + r, Role::kChord2, chord_, tones[2] + 12);
+          Put(p, b + r, Role::kChord1, chord_, tones[1]);
+          Put(p, b + r, Role::kChord2, chord_, tones[2]);
           Cut(p, b + r + 2, Role::kChord1);
           Cut(p, b + r + 2, Role::kChord2);
         }
@@ -528,9 +541,9 @@ class Composer {
       }
       case Style::kAmbient:
         if (changed) {
-          Put(p, b, Role::kChord1, chord_, tones[0] + 12);
-          Put(p, b, Role::kChord2, chord_, tones[1] + 12);
-          Put(p, b, Role::kChord3, chord_, tones[2] + 12);
+          Put(p, b, Role::kChord1, chord_, tones[0]);
+          Put(p, b, Role::kChord2, chord_, tones[1]);
+          Put(p, b, Role::kChord3, chord_, tones[2]);
         }
         for (int r : {0, 6, 10}) {
           int tone = tones[static_cast<size_t>(rng_.Below(3))] + 24;
@@ -585,22 +598,21 @@ class Composer {
     Drum(p, b, Role::kKick, kick_, 56);
     Drum(p, b, Role::kHat, openHat_, 40);
     int tonicBass = 36 + Mod(spec_.tonic, 12);
-    Put(p, b - 8, Role::kLead, lead_, Pitch(2, spec_.tonic + 12));
-    Put(p, b, Role::kLead, lead_, Pitch(0, spec_.tonic + 12), kNoVolume, Effect::kVibrato, 0x32);
+    Put(p, b - 8, Role::kLead, lead_, Pitch(2, MelodyBase()));
+    Put(p, b, Role::kLead, lead_, Pitch(0, MelodyBase()), kNoVolume, Effect::kVibrato, 0x32);
     Put(p, b, Role::kBass, bass_, tonicBass);
     auto tones = ChordPitches(0, 48);
     if (ChannelOf(Role::kChord3) >= 0) {
-      Put(p, b, Role::kChord1, chord_, tones[0] + 12);
-      Put(p, b, Role::kChord2, chord_, tones[1] + 12);
-      Put(p, b, Role::kChord3, chord_, tones[2] + 12);
+      Put(p, b, Role::kChord1, chord_, tones[0]);
+      Put(p, b, Role::kChord2, chord_, tones[1]);
+      Put(p, b, Role::kChord3, chord_, tones[2]);
     } else if (ChannelOf(Role::kChord2) >= 0) {
-      Put(p, b, Role::kChord1, chord_, tones[1] + 12);
-      Put(p, b, Role::kChord2, chord_, tones[2] + 12);
+      Put(p, b, Role::kChord1, chord_, tones[1]);
+      Put(p, b, Role::kChord2, chord_, tones[2]);
     } else {
       Put(p, b, Role::kChord1, chord_, tones[0] + 12);
     }
-    if (ChannelOf(Role::kEcho) >= 0)
-      Put(p, b + 3, Role::kEcho, lead_, Pitch(0, spec_.tonic + 12), 18);
+    if (ChannelOf(Role::kEcho) >= 0) Put(p, b + 3, Role::kEcho, lead_, Pitch(0, MelodyBase()), 18);
     for (int r = b + 4; r < 64; ++r) {
       for (Role role :
            {Role::kLead, Role::kBass, Role::kChord1, Role::kChord2, Role::kChord3, Role::kEcho}) {
