@@ -118,6 +118,19 @@ bool StartDecompress(JpegDecoder* d) {
   return true;
 }
 
+// A progressive file whose later scans are missing still ends with a proper end
+// marker; libjpeg then shows a blurred picture. Every coefficient of every
+// component must have received all its bits.
+bool ProgressiveScansComplete(const jpeg_decompress_struct& cinfo) {
+  if (!cinfo.progressive_mode || cinfo.coef_bits == nullptr) return true;
+  for (int c = 0; c < cinfo.num_components; ++c) {
+    for (int k = 0; k < DCTSIZE2; ++k) {
+      if (cinfo.coef_bits[c][k] != 0) return false;
+    }
+  }
+  return true;
+}
+
 // Decodes every row into the picture. CMYK rows are also four bytes a pixel, so
 // they land in place and are converted after.
 bool ReadRows(JpegDecoder* d, std::uint32_t* pixels) {
@@ -176,6 +189,7 @@ Picture DecodeJpeg(Bytes data) {
                             std::to_string(height) + " pixels");
   }
   if (!StartDecompress(&decoder)) ThrowDamaged(kType, decoder.error.message);
+  if (!ProgressiveScansComplete(decoder.cinfo)) ThrowDamaged(kType, "scans are missing");
   Picture picture(static_cast<int>(decoder.cinfo.output_width),
                   static_cast<int>(decoder.cinfo.output_height));
   if (!ReadRows(&decoder, picture.pixels.data())) ThrowDamaged(kType, decoder.error.message);

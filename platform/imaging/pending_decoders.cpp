@@ -2,13 +2,7 @@
 
 namespace fw::imaging::detail {
 
-// The remaining types arrive in the next commits.
-Picture DecodeBmp(Bytes) {
-  throw PictureError("BMP pictures are not supported yet");
-}
-Picture DecodeIco(Bytes) {
-  throw PictureError("ICO pictures are not supported yet");
-}
+// The metafile types arrive in the next commits.
 Picture DecodeWmf(Bytes) {
   throw PictureError("WMF pictures are not supported yet");
 }

@@ -87,6 +87,9 @@ bool ReadHeader(png_structp png, png_infop info, PngHeader* header) {
 bool ReadRows(png_structp png, png_bytepp rows) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_image(png, rows);
+  // The end of the compressed stream and the chunks after it are checked too: a
+  // stream cut short there is a damaged file even when every row arrived.
+  png_read_end(png, nullptr);
   return true;
 }
 
