@@ -401,6 +401,7 @@ void Header(Image& img, const Fonts& f) {
 
 void MenuStrip(Image& img) {
   Recess(img, {236, 102, 462, 46}, 5, Rgb(10, 11, 14), Rgb(22, 24, 30));
+  for (float x : {224.f, 710.f}) Rivet(img, x, 125.f, 4.f);
 }
 
 void Viewer(Image& img) {

@@ -44,6 +44,8 @@ std::string FindFontFile(const std::string& pattern) {
     if (name == wantedFamily) familyFound = true;
   }
   FcPatternDestroy(match);
+  // Release fontconfig's caches; the generator looks up only a few fonts.
+  FcFini();
   if (path.empty() || !familyFound) {
     throw std::runtime_error("font not installed: " + pattern + " (got " + gotFamily + ")");
   }
