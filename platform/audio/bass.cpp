@@ -1,0 +1,559 @@
+// The library state lives in one Engine, created by BASS_Init and destroyed by
+// BASS_Free. The Engine owns the modules (channels) and the SDL output; the SDL
+// audio callback calls Engine::Mix, which renders the one current channel and adds
+// the fading tail of whatever was paused, stopped or switched away from.
+//
+// Locking: SDL holds the device lock while the callback runs, so every UI call that
+// touches the current channel, the tail or a module's libopenmpt state takes the
+// same lock (SDL_LockAudioDevice). Loading and reading files happen outside it.
+#include "platform/audio/bass.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/module.h"
+
+namespace fw::audio {
+namespace {
+
+constexpr int kDefaultRate = 44100;
+constexpr int kRampMilliseconds = 5;
+constexpr std::size_t kChunkFrames = 1024;
+constexpr std::uintmax_t kMaxModuleBytes = 256u << 20;
+constexpr Uint64 kReopenIntervalMs = 1000;
+// Time kept while no device is open is capped, so a stalled host does not make a
+// module jump ahead by minutes.
+constexpr Uint64 kMaxCatchUpMs = 2000;
+
+enum class ChannelState { kStopped, kPlaying, kPaused, kEnded };
+
+struct Channel {
+  HMUSIC handle = 0;
+  std::unique_ptr<Module> module;
+  ChannelState state = ChannelState::kStopped;
+  // libopenmpt has reported the end of the song; the channel ends once the mixer
+  // has played what is left in the lookahead.
+  bool song_over = false;
+  // Frames of the module the mixer has played since it was loaded or restarted.
+  std::uint64_t played = 0;
+};
+
+std::string& LastError() {
+  static std::string error;
+  return error;
+}
+
+BassBool Fail(std::string reason) {
+  LastError() = std::move(reason);
+  return 0;
+}
+
+bool use_no_device = false;
+HMUSIC next_handle = 1;
+
+HMUSIC NewHandle() {
+  HMUSIC handle = next_handle++;
+  if (next_handle == 0) next_handle = 1;
+  return handle;
+}
+
+std::uint32_t PackPosition(int order, int row) {
+  return (static_cast<std::uint32_t>(order) & 0xFFFF) |
+         ((static_cast<std::uint32_t>(row) & 0xFFFF) << 16);
+}
+
+class Engine {
+ public:
+  explicit Engine(int rate)
+      : rate_(rate),
+        ramp_frames_(static_cast<std::size_t>(rate) * kRampMilliseconds / 1000),
+        tail_(2 * ramp_frames_),
+        lookahead_(2 * ramp_frames_),
+        scratch_(2 * kChunkFrames) {}
+
+  ~Engine() { CloseDevice(); }
+
+  // SDL's audio subsystem is initialised on its own, so a missing sound card never
+  // touches the video side; the open decides, because on Debian the init succeeds
+  // with no device at all.
+  bool OpenSubsystemAndDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      Fail(std::string("SDL audio: ") + SDL_GetError());
+      return false;
+    }
+    sdl_audio_ = true;
+    return OpenDevice();
+  }
+
+  bool OpenDevice() {
+    SDL_AudioSpec want{};
+    want.freq = rate_;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &Engine::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to what the device takes, so the mixer
+    // always renders interleaved stereo float at our rate.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+      Fail(std::string("no audio output: ") + SDL_GetError());
+      return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  void CloseDevice() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_audio_ = false;
+  }
+
+  bool HasDevice() const { return device_ != 0; }
+
+  HMUSIC Load(std::vector<std::byte> data, BassDword flags, const std::string& name) {
+    ModuleSettings settings;
+    settings.interpolate = (flags & kBassMusicNonInter) == 0;
+    settings.ramping = (flags & kBassMusicRamp) != 0;
+    std::string error;
+    std::unique_ptr<Module> module = Module::Load(data, settings, &error);
+    if (!module) return Fail(name + ": " + error);
+    auto channel = std::make_unique<Channel>();
+    channel->handle = NewHandle();
+    channel->module = std::move(module);
+    const HMUSIC handle = channel->handle;
+
+    Lock lock(*this);
+    for (auto it = channels_.begin(); it != channels_.end();) {
+      const ChannelState state = it->second->state;
+      if (state == ChannelState::kStopped || state == ChannelState::kEnded) {
+        if (current_ == it->second.get()) StopLocked(*current_);
+        it = channels_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    channels_.emplace(handle, std::move(channel));
+    return handle;
+  }
+
+  Channel* Find(BassDword handle) {
+    auto it = channels_.find(handle);
+    if (it == channels_.end()) {
+      Fail("unknown handle " + std::to_string(handle));
+      return nullptr;
+    }
+    return it->second.get();
+  }
+
+  BassBool Play(Channel& channel, bool restart) {
+    Lock lock(*this);
+    if (current_ && current_ != &channel) StopLocked(*current_);
+    if (restart) {
+      if (current_ == &channel) FlushLookaheadLocked();
+      channel.module->Restart();
+      channel.song_over = false;
+      channel.played = 0;
+    } else {
+      if (channel.state == ChannelState::kEnded) return Fail("the module has ended");
+      if (channel.state == ChannelState::kPlaying) return 1;
+      fade_in_left_ = channel.played > 0 ? ramp_frames_ : 0;
+    }
+    channel.state = ChannelState::kPlaying;
+    current_ = &channel;
+    return 1;
+  }
+
+  BassBool Stop(Channel& channel) {
+    Lock lock(*this);
+    StopLocked(channel);
+    return 1;
+  }
+
+  BassBool Pause(Channel& channel) {
+    Lock lock(*this);
+    if (channel.state != ChannelState::kPlaying) return Fail("the module is not playing");
+    FlushLookaheadLocked();
+    channel.state = channel.song_over ? ChannelState::kEnded : ChannelState::kPaused;
+    return 1;
+  }
+
+  BassDword IsActive(Channel& channel) {
+    Lock lock(*this);
+    switch (channel.state) {
+      case ChannelState::kPlaying:
+        return kBassActivePlaying;
+      case ChannelState::kPaused:
+        return kBassActivePaused;
+      default:
+        return kBassActiveStopped;
+    }
+  }
+
+  BassQword Position(Channel& channel) {
+    Lock lock(*this);
+    Module& module = *channel.module;
+    if (channel.state == ChannelState::kEnded) {
+      return PackPosition(module.LastOrder(), module.LastRow());
+    }
+    return PackPosition(module.Order(), module.Row());
+  }
+
+  std::uint64_t Played(Channel& channel) {
+    Lock lock(*this);
+    return channel.played;
+  }
+
+  // Bytes of the 16-bit stereo output a second, the unit of positions and lengths.
+  double BytesPerSecond() const { return 4.0 * rate_; }
+  int rate() const { return rate_; }
+
+  // Renders on the caller's thread; only without a device, where nothing else mixes.
+  std::uint64_t RenderOnDemand(float* out, std::uint64_t frames, std::uint64_t* audible) {
+    std::uint64_t done = 0;
+    while (done < frames) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::uint64_t>(frames - done, kChunkFrames));
+      float* target = out ? out + 2 * done : scratch_.data();
+      Mix(target, n);
+      if (audible) {
+        for (std::size_t i = 0; i < n; ++i) {
+          if (std::fabs(target[2 * i]) >= 1.0f / 32768 ||
+              std::fabs(target[2 * i + 1]) >= 1.0f / 32768) {
+            ++*audible;
+          }
+        }
+      }
+      done += n;
+    }
+    return done;
+  }
+
+  void HandleDeviceLost() {
+    if (!sdl_audio_) return;
+    const Uint64 now = SDL_GetTicks64();
+    if (device_ != 0) {
+      if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) return;
+      SDL_CloseAudioDevice(device_);
+      device_ = 0;
+      clock_ms_ = now;
+      last_attempt_ms_ = 0;
+    }
+    KeepTime(now);
+    if (last_attempt_ms_ != 0 && now - last_attempt_ms_ < kReopenIntervalMs) return;
+    last_attempt_ms_ = now;
+    OpenDevice();
+  }
+
+  void SimulateDeviceLoss() {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    clock_ms_ = SDL_GetTicks64();
+    last_attempt_ms_ = 0;
+  }
+
+ private:
+  class Lock {
+   public:
+    explicit Lock(Engine& engine) : device_(engine.device_) {
+      if (device_ != 0) SDL_LockAudioDevice(device_);
+    }
+    ~Lock() {
+      if (device_ != 0) SDL_UnlockAudioDevice(device_);
+    }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    SDL_AudioDeviceID device_;
+  };
+
+  static void Callback(void* user, Uint8* stream, int bytes) {
+    static_cast<Engine*>(user)->Mix(reinterpret_cast<float*>(stream),
+                                    static_cast<std::size_t>(bytes) / (2 * sizeof(float)));
+  }
+
+  // Runs on SDL's audio thread with the device locked (or on the caller's thread
+  // with no device). Allocates nothing.
+  //
+  // The current channel is rendered a few milliseconds ahead into the lookahead,
+  // so that pausing, stopping or switching can fade out sound that follows on
+  // seamlessly from what was already played, without moving the module on.
+  void Mix(float* out, std::size_t frames) {
+    std::size_t done = 0;
+    Channel* channel = current_;
+    if (channel && channel->state == ChannelState::kPlaying) {
+      done = std::min(frames, lookahead_frames_);
+      std::copy_n(lookahead_.begin(), 2 * done, out);
+      std::copy(lookahead_.begin() + 2 * done, lookahead_.begin() + 2 * lookahead_frames_,
+                lookahead_.begin());
+      lookahead_frames_ -= done;
+      if (done < frames && !channel->song_over) {
+        const std::size_t got = channel->module->Render(out + 2 * done, frames - done, rate_);
+        if (got < frames - done) channel->song_over = true;
+        done += got;
+      }
+      if (!channel->song_over && lookahead_frames_ < ramp_frames_) {
+        const std::size_t want = ramp_frames_ - lookahead_frames_;
+        const std::size_t got =
+            channel->module->Render(lookahead_.data() + 2 * lookahead_frames_, want, rate_);
+        if (got < want) channel->song_over = true;
+        lookahead_frames_ += got;
+      }
+      for (std::size_t i = 0; i < done && fade_in_left_ > 0; ++i, --fade_in_left_) {
+        const float gain = 1.0f - static_cast<float>(fade_in_left_) / ramp_frames_;
+        out[2 * i] *= gain;
+        out[2 * i + 1] *= gain;
+      }
+      channel->played += done;
+      if (channel->song_over && lookahead_frames_ == 0) channel->state = ChannelState::kEnded;
+    }
+    std::fill(out + 2 * done, out + 2 * frames, 0.0f);
+    const std::size_t from_tail = std::min(frames, tail_frames_);
+    const float* tail = tail_.data() + 2 * (ramp_frames_ - tail_frames_);
+    for (std::size_t i = 0; i < 2 * from_tail; ++i) out[i] += tail[i];
+    tail_frames_ -= from_tail;
+    for (std::size_t i = 0; i < 2 * frames; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  }
+
+  // Moves the lookahead of the current channel into the tail with falling gain;
+  // the mixer plays the tail over whatever comes next.
+  void FlushLookaheadLocked() {
+    const std::size_t n = lookahead_frames_;
+    // Keep what is left of an earlier tail, moved to the front.
+    std::copy(tail_.end() - 2 * tail_frames_, tail_.end(), tail_.begin());
+    std::fill(tail_.begin() + 2 * tail_frames_, tail_.end(), 0.0f);
+    const float start_gain = 1.0f - static_cast<float>(fade_in_left_) / ramp_frames_;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float gain = start_gain * static_cast<float>(n - i) / (n + 1);
+      tail_[2 * i] += lookahead_[2 * i] * gain;
+      tail_[2 * i + 1] += lookahead_[2 * i + 1] * gain;
+    }
+    tail_frames_ = std::max(tail_frames_, n);
+    // The tail is read from its end backwards in Mix: align it there.
+    std::copy_backward(tail_.begin(), tail_.begin() + 2 * tail_frames_, tail_.end());
+    lookahead_frames_ = 0;
+    fade_in_left_ = 0;
+  }
+
+  void StopLocked(Channel& channel) {
+    if (current_ == &channel) {
+      FlushLookaheadLocked();
+      current_ = nullptr;
+    }
+    if (channel.state == ChannelState::kPlaying && channel.song_over) {
+      channel.state = ChannelState::kEnded;
+    } else if (channel.state != ChannelState::kEnded) {
+      channel.state = ChannelState::kStopped;
+    }
+  }
+
+  void KeepTime(Uint64 now) {
+    const Uint64 elapsed = std::min(now - clock_ms_, kMaxCatchUpMs);
+    clock_ms_ = now;
+    RenderOnDemand(nullptr, elapsed * rate_ / 1000, nullptr);
+  }
+
+  int rate_;
+  std::size_t ramp_frames_;
+  // The fading tail occupies the last tail_frames_ frames of tail_.
+  std::vector<float> tail_;
+  std::size_t tail_frames_ = 0;
+  std::vector<float> lookahead_;
+  std::size_t lookahead_frames_ = 0;
+  std::size_t fade_in_left_ = 0;
+  std::vector<float> scratch_;
+
+  std::map<HMUSIC, std::unique_ptr<Channel>> channels_;
+  // The channel the mixer renders: the one playing or paused, if any.
+  Channel* current_ = nullptr;
+
+  bool sdl_audio_ = false;
+  SDL_AudioDeviceID device_ = 0;
+  Uint64 clock_ms_ = 0;
+  Uint64 last_attempt_ms_ = 0;
+};
+
+std::unique_ptr<Engine>& TheEngine() {
+  static std::unique_ptr<Engine> engine;
+  return engine;
+}
+
+Channel* FindChannel(BassDword handle) {
+  auto& engine = TheEngine();
+  if (!engine) {
+    Fail("the audio library is not initialised");
+    return nullptr;
+  }
+  return engine->Find(handle);
+}
+
+bool ReadFile(const char* path, BassQword offset, BassDword length, std::vector<std::byte>* data) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return Fail(std::string(path) + ": " + std::strerror(errno));
+  const std::streamoff end = in.tellg();
+  if (end < 0 || offset > static_cast<BassQword>(end)) {
+    return Fail(std::string(path) + ": offset beyond the end of the file");
+  }
+  BassQword size = static_cast<BassQword>(end) - offset;
+  if (length != 0) size = std::min<BassQword>(size, length);
+  if (size > kMaxModuleBytes) return Fail(std::string(path) + ": larger than 256 MiB");
+  data->resize(static_cast<std::size_t>(size));
+  in.seekg(static_cast<std::streamoff>(offset));
+  if (!in.read(reinterpret_cast<char*>(data->data()), static_cast<std::streamsize>(size))) {
+    return Fail(std::string(path) + ": read error");
+  }
+  return true;
+}
+
+}  // namespace
+}  // namespace fw::audio
+
+using fw::audio::FindChannel;
+using fw::audio::TheEngine;
+
+BassDword BASS_GetVersion() {
+  return kBassVersion;
+}
+
+BassBool BASS_Init(int device, BassDword freq, BassDword, void*, const void*) {
+  auto& engine = TheEngine();
+  if (engine) return fw::audio::Fail("the audio library is already initialised");
+  if (device != 1 && device != -1) {
+    return fw::audio::Fail("device " + std::to_string(device) + " is not the default output");
+  }
+  if (freq == 0) freq = fw::audio::kDefaultRate;
+  if (freq < 8000 || freq > 192000) {
+    return fw::audio::Fail("unsupported output rate " + std::to_string(freq));
+  }
+  auto created = std::make_unique<fw::audio::Engine>(static_cast<int>(freq));
+  if (!fw::audio::use_no_device && !created->OpenSubsystemAndDevice()) return 0;
+  engine = std::move(created);
+  return 1;
+}
+
+BassBool BASS_Free() {
+  auto& engine = TheEngine();
+  if (!engine) return fw::audio::Fail("the audio library is not initialised");
+  // The device closes first (in the destructor's CloseDevice), so the callback
+  // never sees a released module.
+  engine->CloseDevice();
+  engine.reset();
+  return 1;
+}
+
+HMUSIC BASS_MusicLoad(BassBool mem, const void* file, BassQword offset, BassDword length,
+                      BassDword flags, BassDword) {
+  auto& engine = TheEngine();
+  if (!engine) return fw::audio::Fail("the audio library is not initialised");
+  if (!file) return fw::audio::Fail("no module given");
+  std::vector<std::byte> data;
+  std::string name;
+  if (mem) {
+    if (length == 0) return fw::audio::Fail("module in memory: length 0");
+    const auto* begin = static_cast<const std::byte*>(file) + offset;
+    data.assign(begin, begin + length);
+    name = "module in memory";
+  } else {
+    name = static_cast<const char*>(file);
+    if (!fw::audio::ReadFile(name.c_str(), offset, length, &data)) return 0;
+  }
+  return engine->Load(std::move(data), flags, name);
+}
+
+BassBool BASS_ChannelPlay(BassDword handle, BassBool restart) {
+  auto* channel = FindChannel(handle);
+  return channel ? TheEngine()->Play(*channel, restart != 0) : 0;
+}
+
+BassBool BASS_ChannelStop(BassDword handle) {
+  auto* channel = FindChannel(handle);
+  return channel ? TheEngine()->Stop(*channel) : 0;
+}
+
+BassBool BASS_ChannelPause(BassDword handle) {
+  auto* channel = FindChannel(handle);
+  return channel ? TheEngine()->Pause(*channel) : 0;
+}
+
+BassDword BASS_ChannelIsActive(BassDword handle) {
+  auto* channel = FindChannel(handle);
+  return channel ? TheEngine()->IsActive(*channel) : kBassActiveStopped;
+}
+
+const char* BASS_MusicGetName(HMUSIC handle) {
+  auto* channel = FindChannel(handle);
+  return channel ? channel->module->Title().c_str() : nullptr;
+}
+
+BassQword BASS_MusicGetLength(HMUSIC handle, BassBool playlen) {
+  auto* channel = FindChannel(handle);
+  if (!channel) return kBassErrorQword;
+  const fw::audio::Module& module = *channel->module;
+  if (!playlen) return static_cast<BassQword>(std::max(1, module.NumOrders()));
+  const double frames = std::round(module.DurationSeconds() * TheEngine()->rate());
+  return static_cast<BassQword>(std::max(0.0, frames)) * 4;
+}
+
+BassQword BASS_ChannelGetPosition(BassDword handle) {
+  auto* channel = FindChannel(handle);
+  return channel ? TheEngine()->Position(*channel) : kBassErrorQword;
+}
+
+double BASS_ChannelBytes2Seconds(BassDword handle, BassQword pos) {
+  auto* channel = FindChannel(handle);
+  return channel ? static_cast<double>(pos) / TheEngine()->BytesPerSecond() : -1.0;
+}
+
+void BassUseNoDeviceForTest(bool on) {
+  fw::audio::use_no_device = on;
+}
+
+std::uint64_t BassRenderForTest(std::uint64_t frames) {
+  auto& engine = TheEngine();
+  if (!engine || engine->HasDevice()) return 0;
+  std::uint64_t audible = 0;
+  engine->RenderOnDemand(nullptr, frames, &audible);
+  return audible;
+}
+
+std::uint64_t BassRenderSamplesForTest(float* out, std::uint64_t frames) {
+  auto& engine = TheEngine();
+  if (!engine || engine->HasDevice() || !out) return 0;
+  return engine->RenderOnDemand(out, frames, nullptr);
+}
+
+BassQword BassChannelFramesForTest(BassDword handle) {
+  auto* channel = FindChannel(handle);
+  return channel ? TheEngine()->Played(*channel) : kBassErrorQword;
+}
+
+void BassHandleDeviceLost() {
+  if (auto& engine = TheEngine()) engine->HandleDeviceLost();
+}
+
+void BassSimulateDeviceLossForTest() {
+  if (auto& engine = TheEngine()) engine->SimulateDeviceLoss();
+}
+
+bool BassHasOutputDevice() {
+  auto& engine = TheEngine();
+  return engine && engine->HasDevice();
+}
+
+const char* BassLastError() {
+  return fw::audio::LastError().c_str();
+}
