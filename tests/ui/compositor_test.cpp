@@ -14,7 +14,8 @@ namespace {
 Picture Coordinates(int w, int h) {
   Picture p(w, h);
   for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) p.At(x, y) = 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x7F;
+    for (int x = 0; x < w; ++x)
+      p.At(x, y) = 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | 0x7F;
   }
   return p;
 }
@@ -35,8 +36,7 @@ TEST(Compositor, CentreOffsetTruncatesTowardZero) {
       {640, 473, 320, 200, 160, 136},  // smaller: the middle, background around it
       {640, 473, 800, 600, -80, -63},  // larger: shows its middle
       {10, 10, 13, 13, -1, -1},        // -3/2 is -1, not -2
-      {10, 10, 7, 7, 1, 1},
-      {10, 10, 10, 10, 0, 0},
+      {10, 10, 7, 7, 1, 1},           {10, 10, 10, 10, 0, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.pw << "x" << r.ph << " in " << r.ew << "x" << r.eh);
@@ -190,7 +190,7 @@ TEST(Compositor, AfterPaintWorksOnFinishedPixelsBeneathLaterElements) {
   screen.Compose();
   EXPECT_EQ(screen.PixelAt(10, 10), 0xFF0000u);
   EXPECT_EQ(screen.PixelAt(39, 22), 0xFF0000u);
-  EXPECT_EQ(screen.PixelAt(9, 10), 0xC2C2C2u);   // outside the band: untouched
+  EXPECT_EQ(screen.PixelAt(9, 10), 0xC2C2C2u);  // outside the band: untouched
   EXPECT_EQ(screen.PixelAt(10, 23), 0xC2C2C2u);
   EXPECT_EQ(screen.PixelAt(31, 11), 0x0000FFu);  // drawn above after the hook
   // A later redraw of part of the band keeps the effect there.

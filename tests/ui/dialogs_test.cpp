@@ -15,13 +15,14 @@ TEST(Dialogs, FullStopRule) {
   };
   const std::vector<Row> rows = {
       {"", ""},
-      {"Cannot open file /opt/fernwick/tidewell.png", "Cannot open file /opt/fernwick/tidewell.png."},
+      {"Cannot open file /opt/fernwick/tidewell.png",
+       "Cannot open file /opt/fernwick/tidewell.png."},
       {"Picture too large (20000x20000)", "Picture too large (20000x20000)"},  // ')' < '.'
       {"Done.", "Done."},
       {"trailing blank ", "trailing blank "},
       {"code 7", "code 7."},
-      {"dash-", "dash-"},    // 0x2D
-      {"slash/", "slash/."},  // 0x2F
+      {"dash-", "dash-"},       // 0x2D
+      {"slash/", "slash/."},    // 0x2F
       {"caf\xE9", "caf\xE9."},  // a high byte counts as unsigned
       {"x\x80", "x\x80."},
   };

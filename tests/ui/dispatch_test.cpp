@@ -19,14 +19,24 @@ struct Step {
   int clicks = 1;
 };
 
-Step Move(int x, int y) { return {Ev::Move, x, y}; }
+Step Move(int x, int y) {
+  return {Ev::Move, x, y};
+}
 Step Down(int x, int y, MouseButton b = MouseButton::Left, int clicks = 1) {
   return {Ev::Down, x, y, b, clicks};
 }
-Step Up(int x, int y, MouseButton b = MouseButton::Left) { return {Ev::Up, x, y, b}; }
-Step Key(int vkey) { return {Ev::Key, vkey}; }
-Step Lost() { return {Ev::Lost}; }
-Step CheckCursor() { return {Ev::Cursor}; }
+Step Up(int x, int y, MouseButton b = MouseButton::Left) {
+  return {Ev::Up, x, y, b};
+}
+Step Key(int vkey) {
+  return {Ev::Key, vkey};
+}
+Step Lost() {
+  return {Ev::Lost};
+}
+Step CheckCursor() {
+  return {Ev::Cursor};
+}
 
 const char* ButtonName(MouseButton b) {
   return b == MouseButton::Left ? "L" : b == MouseButton::Right ? "R" : "M";
@@ -60,7 +70,8 @@ class Window {
     ScreenElement& plain = Logged(screen_.Add("Plain", ElementKind::Picture), {60, 150, 20, 20});
     plain.OnDragOver = nullptr;
     plain.OnDragDrop = nullptr;
-    ScreenElement& refuse = Logged(screen_.Add("NoAccept", ElementKind::Picture), {90, 150, 20, 20});
+    ScreenElement& refuse =
+        Logged(screen_.Add("NoAccept", ElementKind::Picture), {90, 150, 20, 20});
     refuse.OnDragOver = [this, &refuse](ScreenElement& src, int x, int y, DragState s, bool& acc) {
       Log(refuse.Name() + " over " + StateName(s) + " " + Xy(x, y) + " from " + src.Name());
       acc = false;
@@ -71,15 +82,26 @@ class Window {
   std::vector<std::string> Run(const std::vector<Step>& steps) {
     for (const Step& s : steps) {
       switch (s.ev) {
-        case Ev::Move: screen_.PointerMove(s.x, s.y); break;
-        case Ev::Down: screen_.PointerDown(s.button, s.x, s.y, s.clicks); break;
-        case Ev::Up: screen_.PointerUp(s.button, s.x, s.y); break;
-        case Ev::Key: screen_.KeyDown(s.x); break;
-        case Ev::Lost: screen_.CaptureLost(); break;
+        case Ev::Move:
+          screen_.PointerMove(s.x, s.y);
+          break;
+        case Ev::Down:
+          screen_.PointerDown(s.button, s.x, s.y, s.clicks);
+          break;
+        case Ev::Up:
+          screen_.PointerUp(s.button, s.x, s.y);
+          break;
+        case Ev::Key:
+          screen_.KeyDown(s.x);
+          break;
+        case Ev::Lost:
+          screen_.CaptureLost();
+          break;
         case Ev::Cursor: {
           const CursorShape c = screen_.Cursor();
-          Log(std::string("cursor ") +
-              (c == CursorShape::Arrow ? "Arrow" : c == CursorShape::NoDrop ? "NoDrop" : "Busy"));
+          Log(std::string("cursor ") + (c == CursorShape::Arrow    ? "Arrow"
+                                        : c == CursorShape::NoDrop ? "NoDrop"
+                                                                   : "Busy"));
           break;
         }
       }
@@ -132,7 +154,8 @@ const std::vector<Case> kCases = {
     {"lower element where the upper does not reach", {Move(15, 15)}, {"A move 5,5"}},
     {"hidden element is passed over", {Move(105, 15)}, {"Back move 105,15"}},
     {"disabled element is passed over", {Move(145, 15)}, {"Back move 145,15"}},
-    {"right and bottom edges are outside", {Move(60, 20), Move(20, 60)},
+    {"right and bottom edges are outside",
+     {Move(60, 20), Move(20, 60)},
      {"Back move 60,20", "Back move 20,60"}},
     {"panel passes to its shown child", {Move(215, 115)}, {"Child move 5,5"}},
     {"panel takes its area where no child is", {Move(250, 105)}, {"Panel move 50,5"}},
@@ -172,9 +195,7 @@ const std::vector<Case> kCases = {
     {"capture loss ends the capture without a click",
      {Down(15, 15), Lost(), Move(150, 5), Up(15, 15)},
      {"A down L 5,5", "Back move 150,5", "A up L 5,5"}},
-    {"release without a press goes to the element under the pointer",
-     {Up(15, 15)},
-     {"A up L 5,5"}},
+    {"release without a press goes to the element under the pointer", {Up(15, 15)}, {"A up L 5,5"}},
     // Automatic drag.
     {"drag starts at once, the thumb's press handler is not called",
      {Down(12, 152), CheckCursor(), Key(27)},
@@ -280,7 +301,9 @@ TEST(Dispatch, HoverPictureTakesMovesFromTheBackground) {
 TEST(Dispatch, WheelCallsOncePerNotchWithWindowCoordinates) {
   Screen screen;
   std::vector<std::string> log;
-  screen.OnMouseWheelUp = [&](int x, int y) { log.push_back("up " + std::to_string(x) + "," + std::to_string(y)); };
+  screen.OnMouseWheelUp = [&](int x, int y) {
+    log.push_back("up " + std::to_string(x) + "," + std::to_string(y));
+  };
   screen.OnMouseWheelDown = [&](int, int) { log.push_back("down"); };
   screen.Wheel(2, 5, 6);
   screen.Wheel(-3, 0, 0);

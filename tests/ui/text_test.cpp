@@ -42,8 +42,8 @@ TEST_F(Text, MeasuresLinesWithA13PixelPitch) {
     int lines;
   };
   const std::vector<Row> rows = {
-      {"", 1},           {"a", 1},          {"a\r\n", 1},     {"a\r\nb", 2},
-      {"a\r\n\r\n", 2},  {"a\r\nb\r\nc", 3}, {"\r\n", 1},     {"a\nb\rc", 3},
+      {"", 1},          {"a", 1},           {"a\r\n", 1}, {"a\r\nb", 2},
+      {"a\r\n\r\n", 2}, {"a\r\nb\r\nc", 3}, {"\r\n", 1},  {"a\nb\rc", 3},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
@@ -53,7 +53,7 @@ TEST_F(Text, MeasuresLinesWithA13PixelPitch) {
 }
 
 TEST_F(Text, WidthIsTheSumOfAdvancesOfTheWidestLine) {
-  EXPECT_EQ(Width("Label3"), 31);  // the design size of the title line
+  EXPECT_EQ(Width("Label3"), 31);              // the design size of the title line
   EXPECT_EQ(Width("L") + Width("abel3"), 31);  // no kerning between glyphs
   EXPECT_EQ(Width("AV"), Width("A") + Width("V"));
   EXPECT_EQ(Width("ab\r\nLabel3\r\nc"), 31);
@@ -66,8 +66,8 @@ TEST_F(Text, AmpersandUnderlinesTheNextCharacterAndDoubledDrawsOne) {
   EXPECT_GT(amp, 0);
   EXPECT_EQ(Width("&&"), amp);
   EXPECT_EQ(Width("a&&b"), Width("a") + amp + Width("b"));
-  EXPECT_EQ(Width("a&&&b"), Width("a") + amp + Width("b"));  // "&&" then "&b"
-  EXPECT_EQ(Width("ab&"), Width("ab"));  // a lone "&" at the end draws nothing
+  EXPECT_EQ(Width("a&&&b"), Width("a") + amp + Width("b"));   // "&&" then "&b"
+  EXPECT_EQ(Width("ab&"), Width("ab"));                       // a lone "&" at the end draws nothing
   EXPECT_EQ(text.Measure("&&", font, false).width, 2 * amp);  // boxes show "&" as it is
 
   // "H" stands on the baseline at line top + 11: ink rows 3..10, and "&H"
@@ -113,7 +113,7 @@ TEST_F(Text, Cp1252Bytes) {
     unsigned char byte;
     char32_t cp;
   };
-  const std::vector<Row> rows = {{0x41, U'A'},     {0x80, U'\u20AC'}, {0x85, U'\u2026'},
+  const std::vector<Row> rows = {{0x41, U'A'},      {0x80, U'\u20AC'}, {0x85, U'\u2026'},
                                  {0x92, U'\u2019'}, {0x9F, U'\u0178'}, {0x81, 0x81},
                                  {0xA0, 0xA0},      {0xE9, U'\u00E9'}, {0xFF, 0xFF}};
   for (const Row& r : rows) EXPECT_EQ(Cp1252ToUnicode(r.byte), r.cp) << int(r.byte);

@@ -33,8 +33,8 @@ TEST_F(Clocked, TimersFireInTimeOrderAndTiesInOrderOfAdding) {
   screen.AddTimer(100, true, Tick("b"));  // due at 130, 230
   screen.AddTimer(70, true, Tick("c"));   // due at 100, 170, 240
   screen.AdvanceTime(220);
-  EXPECT_EQ(log, (std::vector<std::string>{"a@100", "c@100", "b@130", "c@170", "a@200",
-                                           "b@230", "c@240"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"a@100", "c@100", "b@130", "c@170", "a@200", "b@230",
+                                           "c@240"}));
 }
 
 TEST_F(Clocked, SwitchingOnStartsFromNowButAgainWhileOnKeepsTheRhythm) {
