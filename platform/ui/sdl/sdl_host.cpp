@@ -177,10 +177,11 @@ struct SdlHost::Impl {
   }
 
   void CreateRenderer() {
-    // An accelerated renderer where there is one; the software renderer on a
-    // display without a GPU (Xvfb) or when the driver refuses.
-    renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // The frame is drawn by the CPU and changes in small rectangles, so the
+    // software renderer is all it needs, and it works alike on a desktop, in
+    // Xvfb and with no GPU driver. SDL_RENDER_DRIVER still picks another one.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) throw SdlError("Cannot draw into the window");
   }
 
@@ -320,6 +321,9 @@ SdlHost::SdlHost(const std::string& caption) : impl_(std::make_unique<Impl>()) {
   // Keep the window up when another window takes the focus (a message box of
   // the system, a second screen): the program has no minimised state.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // Put the window's pixels straight to the X server instead of through an
+  // OpenGL texture: no GL driver is loaded for a picture the CPU draws anyway.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // Only video here: the audio library opens audio itself, so a machine
   // without a sound card still gets its window.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlError("Cannot open the display");
@@ -337,7 +341,9 @@ SdlHost::SdlHost(const std::string& caption) : impl_(std::make_unique<Impl>()) {
 
 SdlHost::~SdlHost() {
   impl_->DestroyWindow();
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The host is the last user of SDL (the audio library is shut down when the
+  // window closes): SDL_Quit also ends SDL's session-bus connection.
+  SDL_Quit();
 }
 
 Display& SdlHost::display() {

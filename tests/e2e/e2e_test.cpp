@@ -1,0 +1,526 @@
+// End-to-end tests: the real program in a real window.
+//
+// Each test starts the built program from a copy of its program folder on a
+// private Xvfb server with no window manager, drives it with xdotool and reads
+// the screen with xwd and ImageMagick. Every check polls for what it expects
+// until a deadline, so a slow machine makes a test slower, not flaky.
+//
+// Usage: e2e_tests --program=<program folder> [--assets=<skin pictures folder>]
+// Exits with 77 (skipped) when Xvfb, xdotool, xwd or convert is missing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/x11_close.h"
+
+namespace fw::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+fs::path g_programDir;  // the built program folder (binary beside tidewell.png and MAG/)
+fs::path g_assetsDir;   // the skin pictures the program has compiled in
+fs::path g_lsanSuppressions;
+
+constexpr int kWidth = 1024, kHeight = 768;
+// Generous: a sanitizer build on a busy two-core machine starts slowly.
+constexpr auto kStartLimit = seconds(90);
+constexpr auto kReactLimit = seconds(30);
+// A spot over the bare skin where the pointer lights nothing.
+constexpr int kRestX = 120, kRestY = 400;
+
+struct Rect {
+  int left, top, width, height;
+};
+constexpr Rect kMusicButton{355, 108, 116, 34};
+constexpr Rect kRabbit{0, 613, 97, 84};
+
+// ---- Processes.
+
+bool OnPath(const std::string& tool) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    if (!dir.empty() && access((fs::path(dir) / tool).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// Runs a shell command and returns what it wrote to standard output, or
+// nothing when it failed.
+std::optional<std::string> Capture(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  std::array<char, 65536> buffer;
+  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+    out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return out;
+}
+
+std::string Xdotool(const std::string& args) {
+  return Capture("xdotool " + args + " 2>/dev/null").value_or("");
+}
+
+// A child process started with fork and exec. The arguments and environment are
+// prepared before the fork so the child only calls what is safe there.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Kill(); }
+
+  // fd3 (or -1) becomes the child's descriptor 3; output goes to logPath.
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+             const fs::path& workDir, const fs::path& logPath, int fd3 = -1) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    for (const std::string& extra : extraEnv) {
+      const std::string key = extra.substr(0, extra.find('=') + 1);
+      std::erase_if(env, [&](const std::string& e) { return e.rfind(key, 0) == 0; });
+      env.push_back(extra);
+    }
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    const int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (log < 0) return false;
+
+    pid_ = fork();
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      dup2(log, 1);
+      dup2(log, 2);
+      if (fd3 >= 0) dup2(fd3, 3);
+      if (chdir(workDir.c_str()) != 0) _exit(126);
+      execvpe(args[0], args.data(), envp.data());
+      _exit(127);
+    }
+    close(log);
+    status_.reset();
+    return pid_ > 0;
+  }
+
+  pid_t Pid() const { return pid_; }
+
+  // True once the process has ended; its wait status is then in Status().
+  bool Ended() {
+    if (status_) return true;
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+    return status_.has_value();
+  }
+  int Status() const { return status_.value_or(-1); }
+
+  void Signal(int sig) {
+    if (pid_ > 0 && !Ended()) kill(pid_, sig);
+  }
+  void Kill() {
+    if (pid_ <= 0 || Ended()) return;
+    kill(-pid_, SIGKILL);
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    status_ = status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+template <class Condition>
+bool WaitFor(Condition condition, Clock::duration limit) {
+  const auto deadline = Clock::now() + limit;
+  while (true) {
+    if (condition()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+}
+
+std::string Describe(int waitStatus) {
+  if (WIFEXITED(waitStatus)) return "exit status " + std::to_string(WEXITSTATUS(waitStatus));
+  if (WIFSIGNALED(waitStatus)) return std::string("signal ") + strsignal(WTERMSIG(waitStatus));
+  return "wait status " + std::to_string(waitStatus);
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// ---- Pictures.
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+  std::uint32_t At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
+  bool operator==(const Image&) const = default;
+};
+
+// Reads a binary PPM (P6, 8-bit) as ImageMagick writes it, header comments
+// included.
+std::optional<Image> ParsePpm(const std::string& data) {
+  std::size_t pos = 0;
+  auto field = [&]() -> std::string {
+    while (pos < data.size()) {
+      if (data[pos] == '#') {
+        while (pos < data.size() && data[pos] != '\n') ++pos;
+      } else if (std::isspace(static_cast<unsigned char>(data[pos]))) {
+        ++pos;
+      } else {
+        break;
+      }
+    }
+    const std::size_t begin = pos;
+    while (pos < data.size() && !std::isspace(static_cast<unsigned char>(data[pos]))) ++pos;
+    return data.substr(begin, pos - begin);
+  };
+  const std::string magic = field();
+  const int width = std::atoi(field().c_str());
+  const int height = std::atoi(field().c_str());
+  const int maxValue = std::atoi(field().c_str());
+  if (magic != "P6" || width <= 0 || height <= 0 || maxValue != 255) return std::nullopt;
+  const std::size_t start = pos + 1;  // one blank ends the header
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  if (data.size() < start + count * 3) return std::nullopt;
+  Image image{width, height, std::vector<std::uint32_t>(count)};
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data() + start);
+  for (std::size_t i = 0; i < count; ++i, p += 3) image.rgb[i] = p[0] << 16 | p[1] << 8 | p[2];
+  return image;
+}
+
+// The window's area of the screen, pixel for pixel.
+std::optional<Image> Screenshot() {
+  const auto ppm = Capture("xwd -root -silent | convert xwd:- -crop " + std::to_string(kWidth) +
+                           "x" + std::to_string(kHeight) + "+0+0 +repage ppm:- 2>/dev/null");
+  if (!ppm) return std::nullopt;
+  return ParsePpm(*ppm);
+}
+
+std::optional<Image> LoadPicture(const fs::path& path) {
+  if (!fs::exists(path)) return std::nullopt;
+  const auto ppm = Capture("convert " + Quote(path.string()) + " ppm:- 2>/dev/null");
+  if (!ppm) return std::nullopt;
+  return ParsePpm(*ppm);
+}
+
+// How far a region of a screenshot is from a picture placed at the region's
+// top-left: the mean difference per channel, and the share of pixels with a
+// channel more than 24 apart. JPEG decoders may round differently, so equal
+// means "both small", not "zero".
+struct Difference {
+  double mean = 0;
+  double farShare = 0;
+  bool Close() const { return mean <= 3.0 && farShare <= 0.01; }
+  bool None() const { return mean == 0; }
+};
+
+Difference Compare(const Image& shot, const Rect& region, const Image& picture, int px = 0,
+                   int py = 0) {
+  Difference d;
+  long total = 0, far = 0, pixels = 0;
+  for (int y = 0; y < region.height; ++y) {
+    for (int x = 0; x < region.width; ++x) {
+      const std::uint32_t a = shot.At(region.left + x, region.top + y);
+      const std::uint32_t b = picture.At(px + x, py + y);
+      int worst = 0;
+      for (int shift : {16, 8, 0}) {
+        const int delta =
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+        total += delta;
+        worst = std::max(worst, delta);
+      }
+      far += worst > 24;
+      ++pixels;
+    }
+  }
+  d.mean = static_cast<double>(total) / (pixels * 3);
+  d.farShare = static_cast<double>(far) / pixels;
+  return d;
+}
+
+std::ostream& operator<<(std::ostream& os, const Difference& d) {
+  return os << "mean " << d.mean << ", " << d.farShare * 100 << "% of pixels far off";
+}
+
+int DistinctColours(const Image& image) {
+  std::vector<std::uint32_t> colours = image.rgb;
+  std::sort(colours.begin(), colours.end());
+  return static_cast<int>(std::unique(colours.begin(), colours.end()) - colours.begin());
+}
+
+// ---- The display server and the program.
+
+class E2eTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    workDir_ = fs::temp_directory_path() / ("fernwick-e2e-" + std::to_string(getpid()));
+    fs::remove_all(workDir_);
+    fs::create_directories(workDir_);
+    // A folder name with a blank, as under "Program Files": the program must
+    // find its content from where its binary lies, whatever the path.
+    programCopy_ = workDir_ / "program folder";
+    std::error_code error;
+    fs::copy(g_programDir, programCopy_, fs::copy_options::recursive, error);
+    if (error) setupError_ = "cannot copy the program folder: " + error.message();
+
+    int pipeFds[2];
+    if (setupError_.empty() && pipe(pipeFds) == 0) {
+      xvfb_ = new Child;
+      // -displayfd: the server picks a free display and writes its number.
+      xvfb_->Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                   {}, workDir_, workDir_ / "xvfb.log", pipeFds[1]);
+      close(pipeFds[1]);
+      std::string number;
+      const auto deadline = Clock::now() + seconds(30);
+      while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        pollfd p{pipeFds[0], POLLIN, 0};
+        if (poll(&p, 1, 200) > 0) {
+          char c[16];
+          const ssize_t n = read(pipeFds[0], c, sizeof c);
+          if (n <= 0) break;
+          number.append(c, n);
+        }
+      }
+      close(pipeFds[0]);
+      if (number.find('\n') == std::string::npos) {
+        setupError_ = "Xvfb did not start: " + ReadFile(workDir_ / "xvfb.log");
+      } else {
+        number.erase(number.find('\n'));
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+      }
+    } else if (setupError_.empty()) {
+      setupError_ = "cannot make a pipe";
+    }
+  }
+
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+    std::error_code ignored;
+    fs::remove_all(workDir_, ignored);
+  }
+
+  void SetUp() override {
+    ASSERT_TRUE(setupError_.empty()) << setupError_;
+    const fs::path binary = programCopy_ / "fernwick";
+    ASSERT_TRUE(fs::exists(binary))
+        << "no program at " << binary << ": build the fernwick target first";
+    // Start with the pointer over bare skin so no button begins lit.
+    Xdotool("mousemove " + std::to_string(kRestX) + " " + std::to_string(kRestY));
+
+    std::vector<std::string> env = {
+        // The sample issue plays music at start; no sound card is needed to test the window.
+        "SDL_AUDIODRIVER=dummy",
+        // No session bus here: stop libdbus from trying to start one over X.
+        "DBUS_SESSION_BUS_ADDRESS=disabled:",
+    };
+    if (!g_lsanSuppressions.empty())
+      env.push_back("LSAN_OPTIONS=suppressions=" + g_lsanSuppressions.string() +
+                    ":print_suppressions=0");
+    logPath_ =
+        workDir_ /
+        (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+    // Run from another folder than the program's own.
+    ASSERT_TRUE(program_.Start({binary.string()}, env, workDir_, logPath_));
+
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          window_ = Xdotool("search --onlyvisible --name '^Fernwick 2005$'");
+          return !window_.empty() || program_.Ended();
+        },
+        kStartLimit))
+        << "no window titled \"Fernwick 2005\" appeared\n"
+        << ProgramLog();
+    ASSERT_FALSE(program_.Ended())
+        << "the program ended at start with " << Describe(program_.Status()) << "\n"
+        << ProgramLog();
+    window_.erase(window_.find('\n'));
+    // Wait for the first frame to settle: two screenshots in a row alike.
+    std::optional<Image> previous;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          auto shot = Screenshot();
+          const bool same = shot && previous && *shot == *previous && DistinctColours(*shot) > 16;
+          previous = std::move(shot);
+          return same;
+        },
+        kStartLimit))
+        << "the window's picture did not settle\n"
+        << ProgramLog();
+    settled_ = *previous;
+  }
+
+  void TearDown() override {
+    program_.Kill();
+    if (HasFailure()) std::cerr << ProgramLog();
+  }
+
+  std::string ProgramLog() const {
+    return "---- program output (" + logPath_.string() + ")\n" + ReadFile(logPath_) + "----\n";
+  }
+
+  void MovePointer(int x, int y) {
+    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+  }
+
+  // Waits until the screenshot satisfies `check`; the last shot is kept for messages.
+  bool WaitForScreen(const std::function<bool(const Image&)>& check) {
+    return WaitFor(
+        [&] {
+          auto shot = Screenshot();
+          if (!shot) return false;
+          last_ = std::move(*shot);
+          return check(last_);
+        },
+        kReactLimit);
+  }
+
+  void ExpectCleanExit() {
+    ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit))
+        << "the program is still running\n"
+        << ProgramLog();
+    EXPECT_TRUE(WIFEXITED(program_.Status()) && WEXITSTATUS(program_.Status()) == 0)
+        << "the program ended with " << Describe(program_.Status()) << "\n"
+        << ProgramLog();
+  }
+
+  static inline fs::path workDir_;
+  static inline fs::path programCopy_;
+  static inline Child* xvfb_ = nullptr;
+  static inline std::string setupError_;
+
+  Child program_;
+  fs::path logPath_;
+  std::string window_;  // the window's X id, as xdotool prints it
+  Image settled_;       // the first settled frame, nothing lit
+  Image last_;
+};
+
+TEST_F(E2eTest, WindowOpensAtTheTopLeftShowingTheSkin) {
+  const std::string geometry = Xdotool("getwindowgeometry --shell " + window_);
+  EXPECT_NE(geometry.find("X=0\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("Y=0\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("WIDTH=1024\n"), std::string::npos) << geometry;
+  EXPECT_NE(geometry.find("HEIGHT=768\n"), std::string::npos) << geometry;
+
+  const auto skin = LoadPicture(g_assetsDir / "skin.jpg");
+  ASSERT_TRUE(skin) << "cannot read " << g_assetsDir / "skin.jpg";
+  ASSERT_EQ(skin->width, kWidth);
+  ASSERT_EQ(skin->height, kHeight);
+  // Parts of the skin that nothing covers at start: the logo and menu band
+  // above the buttons, and the strip left of the viewer.
+  for (const Rect& bare : {Rect{0, 0, 1024, 100}, Rect{0, 150, 160, 450}}) {
+    const Difference d = Compare(settled_, bare, *skin, bare.left, bare.top);
+    EXPECT_TRUE(d.Close()) << "skin differs at " << bare.left << "," << bare.top << " "
+                           << bare.width << "x" << bare.height << ": " << d;
+  }
+}
+
+TEST_F(E2eTest, PointerOverMusicLightsItAndLeavingPutsItOut) {
+  const auto lit = LoadPicture(g_assetsDir / "music_lit.jpg");
+  ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "music_lit.jpg";
+  ASSERT_EQ(lit->width, kMusicButton.width);
+  ASSERT_EQ(lit->height, kMusicButton.height);
+  ASSERT_FALSE(Compare(settled_, kMusicButton, *lit).Close())
+      << "MUSIC is lit before the pointer came";
+
+  MovePointer(kMusicButton.left + 58, kMusicButton.top + 17);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kMusicButton, *lit).Close();
+  })) << "MUSIC did not light: "
+      << Compare(last_, kMusicButton, *lit);
+
+  MovePointer(kRestX, kRestY);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kMusicButton, settled_, kMusicButton.left, kMusicButton.top).None();
+  })) << "MUSIC stayed lit after the pointer left: "
+      << Compare(last_, kMusicButton, settled_, kMusicButton.left, kMusicButton.top);
+}
+
+TEST_F(E2eTest, ClickOnTheRabbitEndsTheProgram) {
+  MovePointer(40, 650);
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kRabbit, settled_, kRabbit.left, kRabbit.top).None();
+  })) << "the rabbit did not light";
+  Xdotool("click 1");
+  ExpectCleanExit();
+}
+
+TEST_F(E2eTest, CloseRequestEndsTheProgram) {
+  ASSERT_TRUE(SendCloseRequest(std::stoul(window_))) << "cannot reach the window";
+  ExpectCleanExit();
+}
+
+TEST_F(E2eTest, TerminationSignalEndsTheProgramLikeClosing) {
+  program_.Signal(SIGTERM);
+  ExpectCleanExit();
+}
+
+}  // namespace
+}  // namespace fw::e2e
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  namespace fs = std::filesystem;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--program=", 0) == 0) fw::e2e::g_programDir = arg.substr(10);
+    if (arg.rfind("--assets=", 0) == 0) fw::e2e::g_assetsDir = arg.substr(9);
+    if (arg.rfind("--lsan-suppressions=", 0) == 0) fw::e2e::g_lsanSuppressions = arg.substr(20);
+  }
+  if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+  if (fw::e2e::g_programDir.empty()) {
+    std::cerr << "usage: " << argv[0] << " --program=<program folder> [--assets=<folder>]\n";
+    return 2;
+  }
+  std::string missing;
+  for (const char* tool : {"Xvfb", "xdotool", "xwd", "convert"}) {
+    if (!fw::e2e::OnPath(tool)) missing += std::string(" ") + tool;
+  }
+  if (!missing.empty()) {
+    std::cout << "Skipping the end-to-end tests: not installed:" << missing << "\n";
+    return 77;
+  }
+  if (fw::e2e::g_assetsDir.empty()) fw::e2e::g_assetsDir = fw::e2e::g_programDir;
+  return RUN_ALL_TESTS();
+}
