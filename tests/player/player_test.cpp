@@ -172,10 +172,10 @@ TEST_F(PlayerTest, AdvanceHappensOnceAtTheEndAndWrapsToTheFirstEntry) {
   AddTunes({{"A", "1.it", "one", 3}, {"A", "2.it", "two", 2}});
   app::TForm1& f = Create();
   // Never before the end: tick while mixing the first module.
-  while (BASS_ChannelIsActive(f.MusicHandle) == kBassActivePlaying) {
-    BassRenderForTest(441);
+  for (BassRenderForTest(441); BASS_ChannelIsActive(f.MusicHandle) == kBassActivePlaying;
+       BassRenderForTest(441)) {
     Tick();
-    if (BASS_ChannelIsActive(f.MusicHandle) == kBassActivePlaying) ASSERT_EQ(f.Music.CurrentTrack, 0);
+    ASSERT_EQ(f.Music.CurrentTrack, 0);
   }
   Tick();
   EXPECT_EQ(f.Music.CurrentTrack, 1);
