@@ -78,8 +78,8 @@ LIST
 
 # Two vector pictures from the metafile generator, when it is in the tree.
 if [ "$have_metagen" = 1 ]; then
-  "$metagen" wmf "$mag/MAG/HIRES/PLASMA/shapes.wmf" 640x473
-  "$metagen" emf "$mag/MAG/HIRES/PLASMA/tiles.emf" 800x600
+  "$metagen" wmf "$mag/MAG/HIRES/PLASMA/shapes.wmf" 640x473 shapes
+  "$metagen" emf "$mag/MAG/HIRES/PLASMA/shapes.emf" 800x600 shapes
 else
   echo "make-sample.sh: tools/metagen is missing; no wmf or emf pictures drawn" >&2
 fi
