@@ -256,9 +256,12 @@ void Screen::DrawDialog(const Dialog& d, const Rect& clip) {
 
   try {
     TextRenderer& text = Text();
-    text.Draw(d.title, kBoxFont, 0xFFFFFF, frame_.data(), stride, c.Intersect(caption),
-              caption.left + 4,
-              caption.top + (kCaption - TextRenderer::LinePitch(kBoxFont)) / 2 + 1, false);
+    // The caption is bold: the regular face drawn twice, one pixel apart.
+    const int captionTop = caption.top + (kCaption - TextRenderer::LinePitch(kBoxFont)) / 2 + 1;
+    for (int dx = 0; dx < 2; ++dx) {
+      text.Draw(d.title, kBoxFont, 0xFFFFFF, frame_.data(), stride, c.Intersect(caption),
+                caption.left + 4 + dx, captionTop, false);
+    }
     const int pitch = TextRenderer::LinePitch(kBoxFont);
     const int lines = 1 + static_cast<int>(std::count(d.laidOut.begin(), d.laidOut.end(), '\n'));
     const int textTop = clientTop + kMargin + (icon ? std::max(0, (kIcon - pitch * lines) / 2) : 0);

@@ -115,7 +115,9 @@ void Screen::Guard(const std::function<void()>& handler) {
 // ---- Pointer.
 
 void Screen::ReleaseCapture() {
-  if (Dragging()) EndDrag(false);
+  // Called from ShowError too: a drag-over handler that throws while the drag
+  // ends queues its own box instead of escaping the error path.
+  if (Dragging()) Guard([&] { EndDrag(false); });
   captured_ = nullptr;
   pressed_ = nullptr;
   pressIsDouble_ = false;
@@ -151,8 +153,9 @@ void Screen::PointerDown(MouseButton button, int x, int y, int clicks) {
   if (!target) return;
   const bool isDouble = IsDoublePress(clicks);
   if (button == MouseButton::Left && !captured_) {
-    if (target->autoDrag && !isDouble) {
-      // The drag starts at once and the press reaches no handler of the source.
+    if (target->autoDrag) {
+      // The drag starts at once, on the second press of a double click as well,
+      // and the press reaches no handler of the source.
       dragSource_ = target;
       captured_ = target;
       dragTarget_ = nullptr;
