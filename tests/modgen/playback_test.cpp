@@ -85,8 +85,8 @@ double AudibleShare(const std::vector<double>& levels) {
 
 std::vector<std::uint8_t> WriteOk(const Song& song, Format format) {
   WriteResult result = WriteModule(song, format);
-  EXPECT_TRUE(result.Ok()) << result.error;
-  return result.bytes;
+  EXPECT_TRUE(result.Ok()) << result.error_;
+  return result.bytes_;
 }
 
 std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
@@ -98,8 +98,8 @@ const std::filesystem::path kMusicDir =
     std::filesystem::path(FERNWICK_SOURCE_DIR) / "magazine" / "MAG" / "MUSIC";
 
 struct TitleCase {
-  const char* what;
-  std::string title;
+  const char* what_;
+  std::string title_;
 };
 
 TEST(ModulePlayback, FixtureTitlesReadBackAsWritten) {
@@ -110,15 +110,15 @@ TEST(ModulePlayback, FixtureTitlesReadBackAsWritten) {
   };
   for (Format format : kFormats) {
     for (const TitleCase& c : cases) {
-      SCOPED_TRACE(std::string(ExtensionOf(format)) + " " + c.what);
+      SCOPED_TRACE(std::string(ExtensionOf(format)) + " " + c.what_);
       FixtureOptions options;
-      options.title = c.title;
+      options.title_ = c.title_;
       Decoded module(WriteOk(MakeFixtureSong(options), format));
       ASSERT_TRUE(module.Loaded());
       EXPECT_EQ(module.Meta("type"), ExtensionOf(format));
       // A very long title keeps what the format holds: MOD and XM 20 characters,
       // S3M 27 and IT 25 (their fields end with a NUL).
-      EXPECT_EQ(module.Meta("title"), c.title.substr(0, LimitsOf(format).maxTitle));
+      EXPECT_EQ(module.Meta("title"), c.title_.substr(0, LimitsOf(format).maxTitle_));
     }
   }
 }
@@ -127,12 +127,12 @@ TEST(ModulePlayback, FixtureOrdersAndTimingMatchTheRequest) {
   // Speed 3 at 200 BPM: every 64-row order lasts 64 * 3 * 2.5 / 200 = 2.4 s. MOD
   // sets both with effects, the other formats in their headers.
   for (Format format : kFormats) {
-    for (int orders : {1, 2, 7, LimitsOf(format).maxOrders}) {
+    for (int orders : {1, 2, 7, LimitsOf(format).maxOrders_}) {
       SCOPED_TRACE(std::string(ExtensionOf(format)) + " orders " + std::to_string(orders));
       FixtureOptions options;
-      options.orders = orders;
-      options.speed = 3;
-      options.tempo = 200;
+      options.orders_ = orders;
+      options.speed_ = 3;
+      options.tempo_ = 200;
       Decoded module(WriteOk(MakeFixtureSong(options), format));
       ASSERT_TRUE(module.Loaded());
       EXPECT_EQ(module.Orders(), orders);
@@ -146,8 +146,8 @@ TEST(ModulePlayback, LoopFixtureJumpsFromTheLastOrderToTheFirst) {
   for (Format format : kFormats) {
     SCOPED_TRACE(ExtensionOf(format));
     FixtureOptions options;
-    options.orders = 3;
-    options.loopToStart = true;
+    options.orders_ = 3;
+    options.loopToStart_ = true;
     Decoded module(WriteOk(MakeFixtureSong(options), format));
     ASSERT_TRUE(module.Loaded());
     ASSERT_EQ(module.Orders(), 3);
@@ -208,9 +208,9 @@ double MeasuredFrequency(std::vector<float> samples) {
 }
 
 struct PitchCase {
-  int rate;
-  int cycle;
-  std::uint8_t note;
+  int rate_;
+  int cycle_;
+  std::uint8_t note_;
 };
 
 TEST(ModulePlayback, NotesSoundAtTheSamePitchInEveryFormat) {
@@ -222,26 +222,27 @@ TEST(ModulePlayback, NotesSoundAtTheSamePitchInEveryFormat) {
   };
   for (Format format : kFormats) {
     for (const PitchCase& c : cases) {
-      SCOPED_TRACE(std::string(ExtensionOf(format)) + " rate " + std::to_string(c.rate) +
-                   " cycle " + std::to_string(c.cycle) + " note " + std::to_string(c.note));
+      SCOPED_TRACE(std::string(ExtensionOf(format)) + " rate " + std::to_string(c.rate_) +
+                   " cycle " + std::to_string(c.cycle_) + " note " + std::to_string(c.note_));
       Song song;
       song.channels_ = 4;
       ToneShape sine;
-      sine.wave = Waveform::kSine;
-      sine.cycle = c.cycle;
-      sine.rate = c.rate;
-      sine.sustain = 1.0;
-      sine.decayCycles = 4;
-      sine.sixteenBit = true;
+      sine.wave_ = Waveform::kSine;
+      sine.cycle_ = c.cycle_;
+      sine.rate_ = c.rate_;
+      sine.sustain_ = 1.0;
+      sine.decayCycles_ = 4;
+      sine.sixteenBit_ = true;
       song.samples_.push_back(MakeTone("sine", sine));
       Pattern pattern(64, 4);
-      pattern.At(0, 0) = {c.note, 1, kNoVolume, Effect::kNone, 0};
+      pattern.At(0, 0) = {c.note_, 1, kNoVolume, Effect::kNone, 0};
       song.patterns_.push_back(pattern);
       song.orders_ = {0};
       Decoded module(WriteOk(song, format));
       ASSERT_TRUE(module.Loaded());
       module.Render(0.5);
-      double expected = ToneFrequency(c.cycle, c.rate) * std::pow(2.0, (c.note - kNoteC5) / 12.0);
+      double expected =
+          ToneFrequency(c.cycle_, c.rate_) * std::pow(2.0, (c.note_ - kNoteC5) / 12.0);
       EXPECT_NEAR(MeasuredFrequency(module.Render(1.0)), expected, expected * 0.012);
     }
   }
@@ -281,12 +282,12 @@ TEST(SampleMusic, EveryCommittedTuneLoadsAndPlays) {
 
 TEST(SampleMusic, CommittedFilesAreWhatTheGeneratorWrites) {
   for (const TuneInfo& tune : SampleTunes()) {
-    SCOPED_TRACE(tune.fileName);
-    std::filesystem::path path = kMusicDir / tune.category / tune.fileName;
+    SCOPED_TRACE(tune.fileName_);
+    std::filesystem::path path = kMusicDir / tune.category_ / tune.fileName_;
     ASSERT_TRUE(std::filesystem::exists(path)) << "run scripts/make-sample-music.sh";
     Song song;
-    ASSERT_TRUE(ComposeSampleTune(tune.fileName, &song));
-    EXPECT_TRUE(WriteOk(song, tune.format) == ReadFile(path))
+    ASSERT_TRUE(ComposeSampleTune(tune.fileName_, &song));
+    EXPECT_TRUE(WriteOk(song, tune.format_) == ReadFile(path))
         << "the committed file differs from the generator's output; run "
            "scripts/make-sample-music.sh";
   }

@@ -28,17 +28,17 @@ std::string Text(const std::vector<std::uint8_t>& b, size_t at, size_t n) {
 
 std::vector<std::uint8_t> WriteOk(const Song& song, Format format) {
   WriteResult result = WriteModule(song, format);
-  EXPECT_TRUE(result.Ok()) << result.error;
-  return result.bytes;
+  EXPECT_TRUE(result.Ok()) << result.error_;
+  return result.bytes_;
 }
 
 // Where each format keeps its signature, title and order count.
 struct Layout {
-  Format format;
-  size_t signatureAt;
-  std::string signature;
-  size_t titleAt;
-  size_t titleField;
+  Format format_;
+  size_t signatureAt_;
+  std::string signature_;
+  size_t titleAt_;
+  size_t titleField_;
 };
 
 const Layout kLayouts[] = {
@@ -50,22 +50,22 @@ const Layout kLayouts[] = {
 
 TEST(ModuleWriter, HeaderHoldsSignatureAndTitleCutToTheField) {
   for (const Layout& layout : kLayouts) {
-    SCOPED_TRACE(ExtensionOf(layout.format));
+    SCOPED_TRACE(ExtensionOf(layout.format_));
     FixtureOptions options;
-    options.title = LongTitle(200);
-    auto bytes = WriteOk(MakeFixtureSong(options), layout.format);
+    options.title_ = LongTitle(200);
+    auto bytes = WriteOk(MakeFixtureSong(options), layout.format_);
     ASSERT_GT(bytes.size(), 1100u);
-    EXPECT_EQ(Text(bytes, layout.signatureAt, layout.signature.size()), layout.signature);
-    size_t kept = LimitsOf(layout.format).maxTitle;
-    EXPECT_EQ(Text(bytes, layout.titleAt, kept), options.title.substr(0, kept));
+    EXPECT_EQ(Text(bytes, layout.signatureAt_, layout.signature_.size()), layout.signature_);
+    size_t kept = LimitsOf(layout.format_).maxTitle_;
+    EXPECT_EQ(Text(bytes, layout.titleAt_, kept), options.title_.substr(0, kept));
     // S3M and IT end the title with a NUL inside the field.
-    for (size_t i = kept; i < layout.titleField; ++i) EXPECT_EQ(bytes[layout.titleAt + i], 0);
+    for (size_t i = kept; i < layout.titleField_; ++i) EXPECT_EQ(bytes[layout.titleAt_ + i], 0);
   }
 }
 
 TEST(ModuleWriter, OrderListCountsFollowEachLayout) {
   FixtureOptions options;
-  options.orders = 5;
+  options.orders_ = 5;
   auto mod = WriteOk(MakeFixtureSong(options), Format::kMod);
   EXPECT_EQ(mod[950], 5);
   EXPECT_EQ(mod[951], 127);
@@ -103,17 +103,17 @@ TEST(ModuleWriter, SameSongGivesSameBytes) {
   for (const TuneInfo& tune : SampleTunes()) {
     Song first;
     Song second;
-    ASSERT_TRUE(ComposeSampleTune(tune.fileName, &first));
-    ASSERT_TRUE(ComposeSampleTune(tune.fileName, &second));
-    EXPECT_EQ(WriteOk(first, tune.format), WriteOk(second, tune.format)) << tune.fileName;
+    ASSERT_TRUE(ComposeSampleTune(tune.fileName_, &first));
+    ASSERT_TRUE(ComposeSampleTune(tune.fileName_, &second));
+    EXPECT_EQ(WriteOk(first, tune.format_), WriteOk(second, tune.format_)) << tune.fileName_;
   }
 }
 
 struct Refusal {
-  const char* what;
-  Format format;
-  std::function<void(Song&)> spoil;
-  const char* expected;  // part of the error sentence
+  const char* what_;
+  Format format_;
+  std::function<void(Song&)> spoil_;
+  const char* expected_;  // part of the error sentence
 };
 
 TEST(ModuleWriter, RefusesSongsTheFormatCannotHold) {
@@ -153,13 +153,13 @@ TEST(ModuleWriter, RefusesSongsTheFormatCannotHold) {
        "free effect slots"},
   };
   for (const Refusal& c : cases) {
-    SCOPED_TRACE(c.what);
+    SCOPED_TRACE(c.what_);
     Song song = MakeFixtureSong({});
-    c.spoil(song);
-    WriteResult result = WriteModule(song, c.format);
+    c.spoil_(song);
+    WriteResult result = WriteModule(song, c.format_);
     EXPECT_FALSE(result.Ok());
-    EXPECT_NE(result.error.find(c.expected), std::string::npos) << result.error;
-    EXPECT_TRUE(result.bytes.empty());
+    EXPECT_NE(result.error_.find(c.expected_), std::string::npos) << result.error_;
+    EXPECT_TRUE(result.bytes_.empty());
   }
 }
 
@@ -167,10 +167,10 @@ TEST(ModuleWriter, FixtureWritesInEveryFormatAtTheLimits) {
   for (Format format : kFormats) {
     SCOPED_TRACE(ExtensionOf(format));
     FixtureOptions options;
-    options.orders = LimitsOf(format).maxOrders;
-    options.loopToStart = true;
+    options.orders_ = LimitsOf(format).maxOrders_;
+    options.loopToStart_ = true;
     EXPECT_TRUE(WriteModule(MakeFixtureSong(options), format).Ok());
-    options.orders = LimitsOf(format).maxOrders + 1;
+    options.orders_ = LimitsOf(format).maxOrders_ + 1;
     EXPECT_FALSE(WriteModule(MakeFixtureSong(options), format).Ok());
   }
 }
@@ -180,16 +180,16 @@ TEST(SampleTunes, CatalogueFitsTheIssue) {
   std::set<std::string> names;
   std::set<Format> formats;
   for (const TuneInfo& tune : SampleTunes()) {
-    SCOPED_TRACE(tune.fileName);
-    ASSERT_FALSE(tune.category.empty());
-    for (char c : tune.category) EXPECT_TRUE(c >= 'A' && c <= 'Z') << tune.category;
-    EXPECT_FALSE(tune.title.empty());
-    EXPECT_LE(tune.title.size(), LimitsOf(tune.format).maxTitle);
-    std::string extension = std::string(".") + ExtensionOf(tune.format);
-    EXPECT_TRUE(tune.fileName.ends_with(extension));
-    EXPECT_TRUE(names.insert(tune.fileName).second) << "file name used twice";
-    categories.insert(tune.category);
-    formats.insert(tune.format);
+    SCOPED_TRACE(tune.fileName_);
+    ASSERT_FALSE(tune.category_.empty());
+    for (char c : tune.category_) EXPECT_TRUE(c >= 'A' && c <= 'Z') << tune.category_;
+    EXPECT_FALSE(tune.title_.empty());
+    EXPECT_LE(tune.title_.size(), LimitsOf(tune.format_).maxTitle_);
+    std::string extension = std::string(".") + ExtensionOf(tune.format_);
+    EXPECT_TRUE(tune.fileName_.ends_with(extension));
+    EXPECT_TRUE(names.insert(tune.fileName_).second) << "file name used twice";
+    categories.insert(tune.category_);
+    formats.insert(tune.format_);
   }
   EXPECT_GE(categories.size(), 2u);
   EXPECT_LE(categories.size(), 3u);

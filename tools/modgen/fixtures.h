@@ -11,12 +11,12 @@
 namespace fw::modgen {
 
 struct FixtureOptions {
-  std::string title = "Fixture";
-  int orders = 1;            // entries of the order list
-  bool loopToStart = false;  // the last order ends with a jump to order 0 (Bxx)
-  int channels = 4;
-  int speed = 6;
-  int tempo = 125;
+  std::string title_ = "Fixture";
+  int orders_ = 1;            // entries of the order list
+  bool loopToStart_ = false;  // the last order ends with a jump to order 0 (Bxx)
+  int channels_ = 4;
+  int speed_ = 6;
+  int tempo_ = 125;
 };
 
 // A short song that sounds on every row: a looping square lead on channel 0 and a

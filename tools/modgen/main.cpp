@@ -53,11 +53,11 @@ bool ParseInt(const std::string& text, int low, int high, int* value) {
 
 int WriteTune(const fw::modgen::TuneInfo& tune, const std::filesystem::path& out) {
   fw::modgen::Song song;
-  fw::modgen::ComposeSampleTune(tune.fileName, &song);
-  fw::modgen::WriteResult result = fw::modgen::WriteModule(song, tune.format);
-  if (!result.Ok()) return Fail(tune.fileName + ": " + result.error);
+  fw::modgen::ComposeSampleTune(tune.fileName_, &song);
+  fw::modgen::WriteResult result = fw::modgen::WriteModule(song, tune.format_);
+  if (!result.Ok()) return Fail(tune.fileName_ + ": " + result.error_);
   std::string error;
-  if (!WriteFile(out, result.bytes, &error)) return Fail(error);
+  if (!WriteFile(out, result.bytes_, &error)) return Fail(error);
   return 0;
 }
 
@@ -70,28 +70,28 @@ int Fixture(const std::vector<std::string>& args) {
     const std::string& flag = args[i];
     bool hasValue = i + 1 < args.size();
     if (flag == "--title" && hasValue) {
-      options.title = args[++i];
+      options.title_ = args[++i];
     } else if (flag == "--long-title") {
-      options.title = fw::modgen::LongTitle(200);
+      options.title_ = fw::modgen::LongTitle(200);
     } else if (flag == "--loop-to-start") {
-      options.loopToStart = true;
+      options.loopToStart_ = true;
     } else if (flag == "--orders" && hasValue) {
-      if (!ParseInt(args[++i], 1, 256, &options.orders)) return Fail("--orders takes 1 to 256");
+      if (!ParseInt(args[++i], 1, 256, &options.orders_)) return Fail("--orders takes 1 to 256");
     } else if (flag == "--channels" && hasValue) {
-      if (!ParseInt(args[++i], 1, 64, &options.channels)) return Fail("--channels takes 1 to 64");
+      if (!ParseInt(args[++i], 1, 64, &options.channels_)) return Fail("--channels takes 1 to 64");
     } else if (flag == "--speed" && hasValue) {
-      if (!ParseInt(args[++i], 1, 31, &options.speed)) return Fail("--speed takes 1 to 31");
+      if (!ParseInt(args[++i], 1, 31, &options.speed_)) return Fail("--speed takes 1 to 31");
     } else if (flag == "--tempo" && hasValue) {
-      if (!ParseInt(args[++i], 32, 255, &options.tempo)) return Fail("--tempo takes 32 to 255");
+      if (!ParseInt(args[++i], 32, 255, &options.tempo_)) return Fail("--tempo takes 32 to 255");
     } else {
       return Fail("unknown or incomplete option '" + flag + "'");
     }
   }
   fw::modgen::WriteResult result =
       fw::modgen::WriteModule(fw::modgen::MakeFixtureSong(options), *format);
-  if (!result.Ok()) return Fail(result.error);
+  if (!result.Ok()) return Fail(result.error_);
   std::string error;
-  if (!WriteFile(args[1], result.bytes, &error)) return Fail(error);
+  if (!WriteFile(args[1], result.bytes_, &error)) return Fail(error);
   return 0;
 }
 
@@ -107,19 +107,20 @@ int main(int argc, char** argv) {
   args.erase(args.begin());
   if (command == "list" && args.empty()) {
     for (const auto& tune : fw::modgen::SampleTunes()) {
-      std::printf("%s/%s\t%s\n", tune.category.c_str(), tune.fileName.c_str(), tune.title.c_str());
+      std::printf("%s/%s\t%s\n", tune.category_.c_str(), tune.fileName_.c_str(),
+                  tune.title_.c_str());
     }
     return 0;
   }
   if (command == "tune" && args.size() == 2) {
     for (const auto& tune : fw::modgen::SampleTunes()) {
-      if (tune.fileName == args[0]) return WriteTune(tune, args[1]);
+      if (tune.fileName_ == args[0]) return WriteTune(tune, args[1]);
     }
     return Fail("no tune named '" + args[0] + "' (see 'fernwick-modgen list')");
   }
   if (command == "sample-issue" && args.size() == 1) {
     for (const auto& tune : fw::modgen::SampleTunes()) {
-      int rc = WriteTune(tune, std::filesystem::path(args[0]) / tune.category / tune.fileName);
+      int rc = WriteTune(tune, std::filesystem::path(args[0]) / tune.category_ / tune.fileName_);
       if (rc != 0) return rc;
     }
     return 0;

@@ -91,14 +91,14 @@ struct Song {
 
 // Byte-level facts about each format, as its documented layout fixes them.
 struct FormatLimits {
-  const char* name;      // "mod", also the file extension
-  size_t maxTitle;       // characters of title the header holds
-  int maxOrders;         // entries of the order list
-  int maxChannels;       //
-  int maxSamples;        //
-  int minNote, maxNote;  // playable range of our note numbers at kBaseRate
-  int fixedRows;         // 64 when every pattern must have 64 rows, else 0
-  int maxRows;           //
+  const char* name_;       // "mod", also the file extension
+  size_t maxTitle_;        // characters of title the header holds
+  int maxOrders_;          // entries of the order list
+  int maxChannels_;        //
+  int maxSamples_;         //
+  int minNote_, maxNote_;  // playable range of our note numbers at kBaseRate
+  int fixedRows_;          // 64 when every pattern must have 64 rows, else 0
+  int maxRows_;            //
 };
 
 const FormatLimits& LimitsOf(Format format);

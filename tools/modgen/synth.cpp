@@ -109,9 +109,9 @@ double ToneFrequency(int cycle, int rate) {
 }
 
 Sample MakeTone(const std::string& name, const ToneShape& shape) {
-  const int decayFrames = shape.decayCycles * shape.cycle;
-  const bool looped = shape.sustain > 0;
-  const int total = decayFrames + (looped ? shape.cycle : 0);
+  const int decayFrames = shape.decayCycles_ * shape.cycle_;
+  const bool looped = shape.sustain_ > 0;
+  const int total = decayFrames + (looped ? shape.cycle_ : 0);
   std::vector<double> data(static_cast<size_t>(total));
   // The decay falls to 1% of its height over the decay part, then the loop holds
   // the sustain level.
@@ -120,21 +120,21 @@ Sample MakeTone(const std::string& name, const ToneShape& shape) {
   for (int i = 0; i < total; ++i) {
     double envelope;
     if (i >= decayFrames) {
-      envelope = shape.sustain;
+      envelope = shape.sustain_;
     } else {
-      envelope = shape.sustain + (1.0 - shape.sustain) * decay;
+      envelope = shape.sustain_ + (1.0 - shape.sustain_) * decay;
       decay *= fall;
       if (!looped) envelope *= 1.0 - static_cast<double>(i) / decayFrames;
     }
-    if (i < shape.attackFrames) envelope *= static_cast<double>(i) / shape.attackFrames;
-    double t = static_cast<double>(i % shape.cycle) / shape.cycle;
-    data[static_cast<size_t>(i)] = shape.level * envelope * Wave(shape.wave, t);
+    if (i < shape.attackFrames_) envelope *= static_cast<double>(i) / shape.attackFrames_;
+    double t = static_cast<double>(i % shape.cycle_) / shape.cycle_;
+    data[static_cast<size_t>(i)] = shape.level_ * envelope * Wave(shape.wave_, t);
   }
-  Sample s = Finish(name, std::move(data), shape.rate, shape.volume, shape.sixteenBit);
+  Sample s = Finish(name, std::move(data), shape.rate_, shape.volume_, shape.sixteenBit_);
   if (looped) {
     s.loop_ = true;
     s.loopStart_ = static_cast<std::uint32_t>(decayFrames);
-    s.loopLength_ = static_cast<std::uint32_t>(shape.cycle);
+    s.loopLength_ = static_cast<std::uint32_t>(shape.cycle_);
   }
   return s;
 }

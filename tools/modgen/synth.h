@@ -14,15 +14,15 @@ namespace fw::modgen {
 enum class Waveform { kSquare, kPulse25, kPulse12, kSaw, kSoftSaw, kTriangle, kSine, kOrgan };
 
 struct ToneShape {
-  Waveform wave = Waveform::kSquare;
-  int cycle = 32;        // frames per period; at rate 8363 Hz, 32 frames sound C4 on C-5
-  int rate = kBaseRate;  //
-  int attackFrames = 8;  // rise from silence
-  int decayCycles = 24;  // periods from full level to the sustain level
-  double sustain = 0.5;  // level of the looped tail, 0 for a one-shot that fades out
-  double level = 0.9;    // peak, 1 = full scale
-  int volume = 64;       // the sample's default volume
-  bool sixteenBit = false;
+  Waveform wave_ = Waveform::kSquare;
+  int cycle_ = 32;  // frames per period; at rate 8363 Hz, 32 frames sound C4 on C-5
+  int rate_ = kBaseRate;
+  int attackFrames_ = 8;  // rise from silence
+  int decayCycles_ = 24;  // periods from full level to the sustain level
+  double sustain_ = 0.5;  // level of the looped tail, 0 for a one-shot that fades out
+  double level_ = 0.9;    // peak, 1 = full scale
+  int volume_ = 64;       // the sample's default volume
+  bool sixteenBit_ = false;
 };
 
 Sample MakeTone(const std::string& name, const ToneShape& shape);

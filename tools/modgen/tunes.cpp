@@ -30,23 +30,23 @@ enum class Role {
 };
 
 struct Spec {
-  TuneInfo info;
-  Style style;
-  int tempo;
-  int tonic;  // MIDI pitch of the key's root, 45-56
-  std::array<int, 7> scale;
-  std::array<int, 4> progA;  // scale degree of each bar's chord, 0 = tonic
-  std::array<int, 4> progB;
-  std::uint32_t seed;
-  std::string form;  // one pattern per letter: I intro, A, a (A varied), B, b, O outro
-  Waveform lead;
-  int rhythmA;  // melody rhythm templates (see kRhythms)
-  int rhythmB;
+  TuneInfo info_;
+  Style style_;
+  int tempo_;
+  int tonic_;  // MIDI pitch of the key's root, 45-56
+  std::array<int, 7> scale_;
+  std::array<int, 4> progA_;  // scale degree of each bar's chord, 0 = tonic
+  std::array<int, 4> progB_;
+  std::uint32_t seed_;
+  std::string form_;  // one pattern per letter: I intro, A, a (A varied), B, b, O outro
+  Waveform lead_;
+  int rhythmA_;  // melody rhythm templates (see kRhythms)
+  int rhythmB_;
 };
 
 struct Step {
-  int row;
-  int length;
+  int row_;
+  int length_;
 };
 
 // Two-bar melody rhythms, 16 rows to the bar.
@@ -104,30 +104,30 @@ class Rng {
 };
 
 struct Voice {
-  int instrument = 0;  // 1-based
-  int root = 60;       // MIDI pitch that sounds on C-5
+  int instrument_ = 0;  // 1-based
+  int root_ = 60;       // MIDI pitch that sounds on C-5
 };
 
 struct MelodyNote {
-  int row;
-  int length;
-  int degree;  // scale degree counted from the tonic an octave up
+  int row_;
+  int length_;
+  int degree_;  // scale degree counted from the tonic an octave up
 };
 
 class Composer {
  public:
-  explicit Composer(const Spec& spec) : spec_(spec), rng_(spec.seed) {}
+  explicit Composer(const Spec& spec) : spec_(spec), rng_(spec.seed_) {}
 
   Song Compose() {
-    song_.title_ = spec_.info.title;
-    song_.tempo_ = spec_.tempo;
+    song_.title_ = spec_.info_.title_;
+    song_.tempo_ = spec_.tempo_;
     song_.speed_ = 6;
     SetUpChannels();
     SetUpInstruments();
-    motifA_ = MakeMotif(kRhythms[static_cast<size_t>(spec_.rhythmA)], spec_.progA);
-    motifB_ = MakeMotif(kRhythms[static_cast<size_t>(spec_.rhythmB)], spec_.progB);
+    motifA_ = MakeMotif(kRhythms[static_cast<size_t>(spec_.rhythmA_)], spec_.progA_);
+    motifB_ = MakeMotif(kRhythms[static_cast<size_t>(spec_.rhythmB_)], spec_.progB_);
     std::string made;
-    for (char section : spec_.form) {
+    for (char section : spec_.form_) {
       size_t at = made.find(section);
       if (at == std::string::npos) {
         song_.patterns_.push_back(MakePattern(section));
@@ -141,8 +141,8 @@ class Composer {
 
  private:
   void SetUpChannels() {
-    const bool narrow = spec_.info.format == Format::kMod;
-    switch (spec_.style) {
+    const bool narrow = spec_.info_.format_ == Format::kMod;
+    switch (spec_.style_) {
       case Style::kChip:
         roles_ = narrow ? std::vector<Role>{Role::kDrums, Role::kBass, Role::kChord1, Role::kLead}
                         : std::vector<Role>{Role::kKick,   Role::kSnare, Role::kHat,  Role::kBass,
@@ -190,7 +190,7 @@ class Composer {
           pan = 0;
           break;
       }
-      if (spec_.info.format == Format::kMod) pan = (i % 4 == 0 || i % 4 == 3) ? -48 : 48;
+      if (spec_.info_.format_ == Format::kMod) pan = (i % 4 == 0 || i % 4 == 3) ? -48 : 48;
       song_.channelPan_.push_back(pan);
     }
   }
@@ -201,73 +201,73 @@ class Composer {
   }
 
   void SetUpInstruments() {
-    const bool wide = spec_.info.format == Format::kXm || spec_.info.format == Format::kIt;
+    const bool wide = spec_.info_.format_ == Format::kXm || spec_.info_.format_ == Format::kIt;
     kick_ = AddSample(MakeKick("kick", 64), 0);
-    snare_ = AddSample(MakeSnare(spec_.style == Style::kAmbient ? "rim" : "snare",
-                                 spec_.style == Style::kAmbient ? 30 : 52),
+    snare_ = AddSample(MakeSnare(spec_.style_ == Style::kAmbient ? "rim" : "snare",
+                                 spec_.style_ == Style::kAmbient ? 30 : 52),
                        0);
     hat_ = AddSample(MakeHihat("closed hat", false, 36), 0);
     openHat_ = AddSample(MakeHihat("open hat", true, 30), 0);
 
     ToneShape bass;
-    bass.cycle = 64;
-    bass.sixteenBit = wide;
+    bass.cycle_ = 64;
+    bass.sixteenBit_ = wide;
     ToneShape chord;
-    chord.sixteenBit = wide;
+    chord.sixteenBit_ = wide;
     ToneShape lead;
-    lead.wave = spec_.lead;
-    lead.sixteenBit = wide;
-    switch (spec_.style) {
+    lead.wave_ = spec_.lead_;
+    lead.sixteenBit_ = wide;
+    switch (spec_.style_) {
       case Style::kChip:
-        bass.wave = Waveform::kPulse25;
-        bass.decayCycles = 10;
-        bass.sustain = 0.35;
-        bass.volume = 52;
-        chord.wave = Waveform::kSquare;
-        chord.sustain = 0.5;
-        chord.volume = 26;
-        lead.decayCycles = 30;
-        lead.sustain = 0.55;
-        lead.volume = 40;
+        bass.wave_ = Waveform::kPulse25;
+        bass.decayCycles_ = 10;
+        bass.sustain_ = 0.35;
+        bass.volume_ = 52;
+        chord.wave_ = Waveform::kSquare;
+        chord.sustain_ = 0.5;
+        chord.volume_ = 26;
+        lead.decayCycles_ = 30;
+        lead.sustain_ = 0.55;
+        lead.volume_ = 40;
         break;
       case Style::kGroove:
-        bass.wave = Waveform::kSoftSaw;
-        bass.decayCycles = 16;
-        bass.sustain = 0.45;
-        bass.level = 1.0;
-        bass.volume = 60;
-        chord.wave = Waveform::kOrgan;
-        chord.decayCycles = 20;
-        chord.sustain = 0.35;
-        chord.volume = 34;
-        lead.decayCycles = 40;
-        lead.sustain = 0.6;
-        lead.volume = 44;
+        bass.wave_ = Waveform::kSoftSaw;
+        bass.decayCycles_ = 16;
+        bass.sustain_ = 0.45;
+        bass.level_ = 1.0;
+        bass.volume_ = 60;
+        chord.wave_ = Waveform::kOrgan;
+        chord.decayCycles_ = 20;
+        chord.sustain_ = 0.35;
+        chord.volume_ = 34;
+        lead.decayCycles_ = 40;
+        lead.sustain_ = 0.6;
+        lead.volume_ = 44;
         break;
       case Style::kAmbient:
-        bass.wave = Waveform::kSine;
-        bass.attackFrames = 200;
-        bass.decayCycles = 30;
-        bass.sustain = 0.8;
-        bass.volume = 52;
-        lead.attackFrames = 120;
-        lead.decayCycles = 40;
-        lead.sustain = 0.7;
-        lead.volume = 36;
+        bass.wave_ = Waveform::kSine;
+        bass.attackFrames_ = 200;
+        bass.decayCycles_ = 30;
+        bass.sustain_ = 0.8;
+        bass.volume_ = 52;
+        lead.attackFrames_ = 120;
+        lead.decayCycles_ = 40;
+        lead.sustain_ = 0.7;
+        lead.volume_ = 36;
         break;
     }
     bass_ = AddSample(MakeTone("bass", bass), 48);
-    if (spec_.style == Style::kAmbient) {
+    if (spec_.style_ == Style::kAmbient) {
       chord_ = AddSample(MakePad("pad", 64, 2 * kBaseRate, 24), 60);
       bell_ = AddSample(MakeBell("bell", 32, 2 * kBaseRate, 1.2, 30), 72);
     } else {
-      chord_ = AddSample(MakeTone(spec_.style == Style::kChip ? "arp" : "organ", chord), 60);
+      chord_ = AddSample(MakeTone(spec_.style_ == Style::kChip ? "arp" : "organ", chord), 60);
       ToneShape bell;
-      bell.wave = Waveform::kTriangle;
-      bell.decayCycles = 40;
-      bell.sustain = 0;
-      bell.volume = 26;
-      bell.sixteenBit = wide;
+      bell.wave_ = Waveform::kTriangle;
+      bell.decayCycles_ = 40;
+      bell.sustain_ = 0;
+      bell.volume_ = 26;
+      bell.sixteenBit_ = wide;
       bell_ = AddSample(MakeTone("blip", bell), 60);
     }
     lead_ = AddSample(MakeTone("lead", lead), 60);
@@ -281,7 +281,7 @@ class Composer {
   }
 
   static std::uint8_t NoteFor(const Voice& voice, int midi) {
-    return static_cast<std::uint8_t>(midi - voice.root + kNoteC5);
+    return static_cast<std::uint8_t>(midi - voice.root_ + kNoteC5);
   }
 
   void Put(Pattern& p, int row, Role role, const Voice& voice, int midi, int volume = kNoVolume,
@@ -290,7 +290,7 @@ class Composer {
     if (ch < 0 || row < 0 || row >= p.rows_) return;
     Cell& cell = p.At(row, ch);
     cell.note_ = NoteFor(voice, midi);
-    cell.instrument_ = static_cast<std::uint8_t>(voice.instrument);
+    cell.instrument_ = static_cast<std::uint8_t>(voice.instrument_);
     cell.volume_ = volume;
     cell.effect_ = effect;
     cell.param_ = static_cast<std::uint8_t>(param);
@@ -321,30 +321,30 @@ class Composer {
     if (ch < 0) return;
     if (target == Role::kDrums) {
       const Cell& existing = p.At(row, ch);
-      int held = existing.instrument_ == snare_.instrument  ? 3
-                 : existing.instrument_ == kick_.instrument ? 2
-                 : existing.instrument_ != 0                ? 1
-                                                            : 0;
+      int held = existing.instrument_ == snare_.instrument_  ? 3
+                 : existing.instrument_ == kick_.instrument_ ? 2
+                 : existing.instrument_ != 0                 ? 1
+                                                             : 0;
       if (held >= priority) return;
     }
     Cell& cell = p.At(row, ch);
     cell.note_ = kNoteC5;
-    cell.instrument_ = static_cast<std::uint8_t>(voice.instrument);
+    cell.instrument_ = static_cast<std::uint8_t>(voice.instrument_);
     cell.volume_ = volume;
   }
 
   // Scale degrees count from the tonic; degree 7 is the octave.
   int Pitch(int degree, int octaveBase) const {
-    return octaveBase + spec_.scale[static_cast<size_t>(Mod(degree, 7))] +
+    return octaveBase + spec_.scale_[static_cast<size_t>(Mod(degree, 7))] +
            12 * ((degree - Mod(degree, 7)) / 7);
   }
 
   std::array<int, 3> ChordPitches(int chordDegree, int low) const {
-    int root = spec_.tonic + spec_.scale[static_cast<size_t>(Mod(chordDegree, 7))];
+    int root = spec_.tonic_ + spec_.scale_[static_cast<size_t>(Mod(chordDegree, 7))];
     while (root < low) root += 12;
     while (root >= low + 12) root -= 12;
-    int third = Pitch(chordDegree + 2, spec_.tonic) - Pitch(chordDegree, spec_.tonic);
-    int fifth = Pitch(chordDegree + 4, spec_.tonic) - Pitch(chordDegree, spec_.tonic);
+    int third = Pitch(chordDegree + 2, spec_.tonic_) - Pitch(chordDegree, spec_.tonic_);
+    int fifth = Pitch(chordDegree + 4, spec_.tonic_) - Pitch(chordDegree, spec_.tonic_);
     return {root, root + third, root + fifth};
   }
 
@@ -355,7 +355,7 @@ class Composer {
 
   // The melody's tonic: the key's root in the octave above middle C.
   int MelodyBase() const {
-    int base = spec_.tonic;
+    int base = spec_.tonic_;
     while (base < 60) base += 12;
     return base;
   }
@@ -390,7 +390,7 @@ class Composer {
     int degree = SnapToChord(4, prog[0]);
     for (size_t i = 0; i < rhythm.size(); ++i) {
       const Step& step = rhythm[i];
-      int chordDegree = prog[static_cast<size_t>(step.row / 16)];
+      int chordDegree = prog[static_cast<size_t>(step.row_ / 16)];
       if (i > 0) {
         static const int kMoves[] = {-1, 1, -1, 1, -2, 2, 0, 3, -3, 1, -1, 4};
         int move = kMoves[rng_.Below(12)];
@@ -399,8 +399,8 @@ class Composer {
         degree += move;
       }
       degree = std::clamp(degree, LowestDegree(), HighestDegree());
-      if (step.row % 8 == 0 || i + 1 == rhythm.size()) degree = SnapToChord(degree, chordDegree);
-      notes.push_back({step.row, step.length, degree});
+      if (step.row_ % 8 == 0 || i + 1 == rhythm.size()) degree = SnapToChord(degree, chordDegree);
+      notes.push_back({step.row_, step.length_, degree});
     }
     return notes;
   }
@@ -409,33 +409,33 @@ class Composer {
                   int chordA, int chordB, bool resolve) {
     for (size_t i = 0; i < notes.size(); ++i) {
       const MelodyNote& n = notes[i];
-      int chordDegree = n.row < 16 ? chordA : chordB;
-      int degree = std::clamp(n.degree + shift, LowestDegree(), HighestDegree());
-      if (n.row % 8 == 0) degree = SnapToChord(degree, chordDegree);
+      int chordDegree = n.row_ < 16 ? chordA : chordB;
+      int degree = std::clamp(n.degree_ + shift, LowestDegree(), HighestDegree());
+      if (n.row_ % 8 == 0) degree = SnapToChord(degree, chordDegree);
       if (i + 1 == notes.size() && resolve) {
         // Phrases end on the chord's root or third rather than its fifth.
         degree = SnapToChord(degree, chordDegree);
         if (Mod(degree - chordDegree, 7) == 4) degree = SnapToChord(degree - 2, chordDegree);
       }
-      int row = firstRow + n.row;
+      int row = firstRow + n.row_;
       int midi = Pitch(degree, MelodyBase());
       Put(p, row, Role::kLead, lead_, midi);
-      if (n.length >= 4) PutEffect(p, row + 2, Role::kLead, Effect::kVibrato, 0x42);
-      for (int r = row + 3; r < row + n.length - 1 && n.length >= 4; ++r) {
+      if (n.length_ >= 4) PutEffect(p, row + 2, Role::kLead, Effect::kVibrato, 0x42);
+      for (int r = row + 3; r < row + n.length_ - 1 && n.length_ >= 4; ++r) {
         PutEffect(p, r, Role::kLead, Effect::kVibrato, 0);
       }
       bool last = i + 1 == notes.size();
-      if (last && spec_.style != Style::kAmbient) Cut(p, row + n.length - 1, Role::kLead);
+      if (last && spec_.style_ != Style::kAmbient) Cut(p, row + n.length_ - 1, Role::kLead);
       if (ChannelOf(Role::kEcho) >= 0) {
         Put(p, row + 3, Role::kEcho, lead_, midi, 18);
-        if (last && spec_.style != Style::kAmbient) Cut(p, row + n.length + 2, Role::kEcho);
+        if (last && spec_.style_ != Style::kAmbient) Cut(p, row + n.length_ + 2, Role::kEcho);
       }
     }
   }
 
   void PlayDrums(Pattern& p, int bar, int chordIndex, bool fill, bool sparse) {
     const int b = bar * 16;
-    switch (spec_.style) {
+    switch (spec_.style_) {
       case Style::kChip:
         for (int r = 0; r < 16; r += 2) Drum(p, b + r, Role::kHat, hat_, r % 4 == 2 ? 40 : 24);
         Drum(p, b + 0, Role::kKick, kick_, 64);
@@ -462,17 +462,17 @@ class Composer {
         }
         break;
     }
-    if (fill && spec_.style != Style::kAmbient) {
+    if (fill && spec_.style_ != Style::kAmbient) {
       for (int r = 12; r < 16; ++r) Drum(p, b + r, Role::kSnare, snare_, 32 + (r - 12) * 10);
     }
   }
 
   void PlayBass(Pattern& p, int bar, int chordDegree, int nextChord) {
     const int b = bar * 16;
-    int root = 36 + Mod(spec_.tonic + spec_.scale[static_cast<size_t>(Mod(chordDegree, 7))], 12);
+    int root = 36 + Mod(spec_.tonic_ + spec_.scale_[static_cast<size_t>(Mod(chordDegree, 7))], 12);
     int fifth = root + Pitch(chordDegree + 4, 0) - Pitch(chordDegree, 0);
-    int next = 36 + Mod(spec_.tonic + spec_.scale[static_cast<size_t>(Mod(nextChord, 7))], 12);
-    switch (spec_.style) {
+    int next = 36 + Mod(spec_.tonic_ + spec_.scale_[static_cast<size_t>(Mod(nextChord, 7))], 12);
+    switch (spec_.style_) {
       case Style::kChip:
         for (int r = 0; r < 16; r += 2)
           Put(p, b + r, Role::kBass, bass_, r % 4 == 0 ? root : root + 12);
@@ -502,7 +502,7 @@ class Composer {
   void PlayChords(Pattern& p, int bar, int chordDegree, bool changed) {
     const int b = bar * 16;
     auto tones = ChordPitches(chordDegree, 48);
-    switch (spec_.style) {
+    switch (spec_.style_) {
       case Style::kChip: {
         int param = ((tones[1] - tones[0]) << 4) | (tones[2] - tones[0]);
         for (int r = 0; r < 16; ++r) {
@@ -558,7 +558,7 @@ class Composer {
     const bool intro = section == 'I';
     const bool outro = section == 'O';
     const bool sectionB = section == 'B' || section == 'b';
-    std::array<int, 4> prog = sectionB ? spec_.progB : spec_.progA;
+    std::array<int, 4> prog = sectionB ? spec_.progB_ : spec_.progA_;
     if (outro) prog[3] = 0;
     for (int bar = 0; bar < 4; ++bar) {
       int next = bar < 3 ? prog[static_cast<size_t>(bar + 1)] : prog[0];
@@ -582,7 +582,7 @@ class Composer {
         std::vector<MelodyNote> answer = motif;
         if (section == 'a' || section == 'b') {
           for (size_t i = answer.size() / 2; i < answer.size(); ++i) {
-            answer[i].degree += (rng_.Below(2) == 0 ? 1 : -1);
+            answer[i].degree_ += (rng_.Below(2) == 0 ? 1 : -1);
           }
         }
         PlayMelody(p, 32, answer, shift, prog[2], prog[3], true);
@@ -597,7 +597,7 @@ class Composer {
     const int b = 48;
     Drum(p, b, Role::kKick, kick_, 56);
     Drum(p, b, Role::kHat, openHat_, 40);
-    int tonicBass = 36 + Mod(spec_.tonic, 12);
+    int tonicBass = 36 + Mod(spec_.tonic_, 12);
     Put(p, b - 8, Role::kLead, lead_, Pitch(2, MelodyBase()));
     Put(p, b, Role::kLead, lead_, Pitch(0, MelodyBase()), kNoVolume, Effect::kVibrato, 0x32);
     Put(p, b, Role::kBass, bass_, tonicBass);
@@ -634,7 +634,7 @@ class Composer {
 const std::vector<TuneInfo>& SampleTunes() {
   static const std::vector<TuneInfo> tunes = [] {
     std::vector<TuneInfo> list;
-    for (const Spec& spec : Specs()) list.push_back(spec.info);
+    for (const Spec& spec : Specs()) list.push_back(spec.info_);
     return list;
   }();
   return tunes;
@@ -642,7 +642,7 @@ const std::vector<TuneInfo>& SampleTunes() {
 
 bool ComposeSampleTune(const std::string& fileName, Song* song) {
   for (const Spec& spec : Specs()) {
-    if (spec.info.fileName == fileName) {
+    if (spec.info_.fileName_ == fileName) {
       *song = Composer(spec).Compose();
       return true;
     }

@@ -12,10 +12,10 @@
 namespace fw::modgen {
 
 struct TuneInfo {
-  std::string category;  // folder name under MAG/MUSIC/, letters A-Z only
-  std::string fileName;  // with the format's extension
-  std::string title;
-  Format format;
+  std::string category_;  // folder name under MAG/MUSIC/, letters A-Z only
+  std::string fileName_;  // with the format's extension
+  std::string title_;
+  Format format_;
 };
 
 const std::vector<TuneInfo>& SampleTunes();

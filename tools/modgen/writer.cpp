@@ -24,10 +24,10 @@ constexpr std::array<std::uint16_t, 36> kModPeriods = {
 
 class ByteWriter {
  public:
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes_;
 
-  size_t Size() const { return bytes.size(); }
-  void Put8(unsigned v) { bytes.push_back(static_cast<std::uint8_t>(v & 0xFF)); }
+  size_t Size() const { return bytes_.size(); }
+  void Put8(unsigned v) { bytes_.push_back(static_cast<std::uint8_t>(v & 0xFF)); }
   void Put16(unsigned v) {
     Put8(v);
     Put8(v >> 8);
@@ -40,19 +40,19 @@ class ByteWriter {
     Put8(v >> 8);
     Put8(v);
   }
-  void PutZeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
+  void PutZeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
   // Writes `text` into a field of `size` bytes, padded with `pad`.
   void PutText(const std::string& text, size_t size, std::uint8_t pad = 0) {
     size_t n = std::min(text.size(), size);
-    bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
-    bytes.insert(bytes.end(), size - n, pad);
+    bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(n));
+    bytes_.insert(bytes_.end(), size - n, pad);
   }
   void Align(size_t to) {
-    while (bytes.size() % to != 0) bytes.push_back(0);
+    while (bytes_.size() % to != 0) bytes_.push_back(0);
   }
   void Patch16(size_t at, unsigned v) {
-    bytes[at] = static_cast<std::uint8_t>(v & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+    bytes_[at] = static_cast<std::uint8_t>(v & 0xFF);
+    bytes_[at + 1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
   }
   void Patch32(size_t at, std::uint32_t v) {
     Patch16(at, v & 0xFFFF);
@@ -61,7 +61,7 @@ class ByteWriter {
 };
 
 std::string TitleFor(const Song& song, Format format) {
-  return song.title_.substr(0, std::min(song.title_.size(), LimitsOf(format).maxTitle));
+  return song.title_.substr(0, std::min(song.title_.size(), LimitsOf(format).maxTitle_));
 }
 
 std::int8_t To8Bit(std::int16_t v) {
@@ -118,8 +118,8 @@ std::string CheckEffect(const Cell& cell, Format format) {
       if ((p & 0x0F) != 0 && (p & 0xF0) != 0) return "a volume slide both up and down";
       return p == 0 || (p & 0x0F) == 0x0F || (p & 0xF0) == 0xF0 ? "a volume slide of 0 or 15" : "";
     case Effect::kPositionJump:
-      return p >= static_cast<unsigned>(LimitsOf(format).maxOrders) ? "a jump past the order list"
-                                                                    : "";
+      return p >= static_cast<unsigned>(LimitsOf(format).maxOrders_) ? "a jump past the order list"
+                                                                     : "";
     case Effect::kPatternBreak:
       return p > 63 ? "a pattern break to a row past 63" : "";
     case Effect::kSetSpeed:
@@ -244,7 +244,7 @@ bool NoteFits(const Song& song, Format format, int note, int instrument) {
     ModPitch(song.samples_[static_cast<size_t>(instrument - 1)].rate_, &transpose, &fine);
     shifted += transpose;
   }
-  return shifted >= limits.minNote && shifted <= limits.maxNote;
+  return shifted >= limits.minNote_ && shifted <= limits.maxNote_;
 }
 
 std::string CheckSample(const Sample& s, Format format, int index) {
@@ -278,21 +278,21 @@ const FormatLimits& LimitsOf(Format format) {
 }
 
 const char* ExtensionOf(Format format) {
-  return LimitsOf(format).name;
+  return LimitsOf(format).name_;
 }
 
 std::optional<Format> FormatFromName(std::string_view name) {
   for (Format f : {Format::kMod, Format::kS3m, Format::kXm, Format::kIt}) {
-    if (name == LimitsOf(f).name) return f;
+    if (name == LimitsOf(f).name_) return f;
   }
   return std::nullopt;
 }
 
 std::string ValidateSong(const Song& song, Format format) {
   const FormatLimits& limits = LimitsOf(format);
-  if (song.channels_ < 1 || song.channels_ > limits.maxChannels) {
-    return "the song has " + std::to_string(song.channels_) + " channels; " + limits.name +
-           " holds 1 to " + std::to_string(limits.maxChannels);
+  if (song.channels_ < 1 || song.channels_ > limits.maxChannels_) {
+    return "the song has " + std::to_string(song.channels_) + " channels; " + limits.name_ +
+           " holds 1 to " + std::to_string(limits.maxChannels_);
   }
   if (song.speed_ < 1 || song.speed_ > 31) return "the initial speed is outside 1-31";
   if (song.tempo_ < 32 || song.tempo_ > 255) return "the initial tempo is outside 32-255";
@@ -303,17 +303,17 @@ std::string ValidateSong(const Song& song, Format format) {
   for (int pan : song.channelPan_) {
     if (pan < -64 || pan > 64) return "a channel panning is outside -64..64";
   }
-  if (song.samples_.size() > static_cast<size_t>(limits.maxSamples)) {
-    return std::string("the song has more samples than ") + limits.name + " holds";
+  if (song.samples_.size() > static_cast<size_t>(limits.maxSamples_)) {
+    return std::string("the song has more samples than ") + limits.name_ + " holds";
   }
   for (size_t i = 0; i < song.samples_.size(); ++i) {
     std::string error = CheckSample(song.samples_[i], format, static_cast<int>(i));
     if (!error.empty()) return error;
   }
   if (song.orders_.empty()) return "the order list is empty";
-  if (song.orders_.size() > static_cast<size_t>(limits.maxOrders)) {
+  if (song.orders_.size() > static_cast<size_t>(limits.maxOrders_)) {
     return "the order list has " + std::to_string(song.orders_.size()) + " entries; " +
-           limits.name + " holds " + std::to_string(limits.maxOrders);
+           limits.name_ + " holds " + std::to_string(limits.maxOrders_);
   }
   if (song.patterns_.empty()) return "the song has no patterns";
   size_t maxPatterns = format == Format::kMod ? 128 : format == Format::kS3m ? 100 : 240;
@@ -330,10 +330,10 @@ std::string ValidateSong(const Song& song, Format format) {
     if (pattern.cells_.size() != static_cast<size_t>(pattern.rows_ * pattern.channels_)) {
       return where + "has the wrong number of cells";
     }
-    if (limits.fixedRows != 0 && pattern.rows_ != limits.fixedRows) {
-      return where + "must have 64 rows in " + limits.name;
+    if (limits.fixedRows_ != 0 && pattern.rows_ != limits.fixedRows_) {
+      return where + "must have 64 rows in " + limits.name_;
     }
-    if (pattern.rows_ < 1 || pattern.rows_ > limits.maxRows) return where + "has too many rows";
+    if (pattern.rows_ < 1 || pattern.rows_ > limits.maxRows_) return where + "has too many rows";
     for (int ch = 0; ch < pattern.channels_; ++ch) {
       int current = 0;
       for (int row = 0; row < pattern.rows_; ++row) {
@@ -344,7 +344,7 @@ std::string ValidateSong(const Song& song, Format format) {
         if (cell.instrument_ != 0) current = cell.instrument_;
         if (cell.note_ != kNoNote && cell.note_ != kNoteCut) {
           if (cell.note_ > 120 || !NoteFits(song, format, cell.note_, current)) {
-            return at + "a note outside the range " + limits.name + " plays";
+            return at + "a note outside the range " + limits.name_ + " plays";
           }
         }
         if (cell.volume_ < kNoVolume || cell.volume_ > 64) return at + "a volume outside 0-64";
@@ -473,7 +473,7 @@ std::vector<std::uint8_t> WriteMod(const Song& song) {
     for (std::int16_t v : s.pcm_) w.Put8(static_cast<std::uint8_t>(To8Bit(v)));
     if (s.pcm_.size() % 2 != 0) w.Put8(0);
   }
-  return std::move(w.bytes);
+  return std::move(w.bytes_);
 }
 
 std::vector<std::uint8_t> WriteS3m(const Song& song) {
@@ -588,13 +588,13 @@ std::vector<std::uint8_t> WriteS3m(const Song& song) {
   for (size_t i = 0; i < song.samples_.size(); ++i) {
     w.Align(16);
     std::uint32_t segment = static_cast<std::uint32_t>(w.Size() / 16);
-    w.bytes[headerAt[i] + 13] = static_cast<std::uint8_t>(segment >> 16);
+    w.bytes_[headerAt[i] + 13] = static_cast<std::uint8_t>(segment >> 16);
     w.Patch16(headerAt[i] + 14, segment & 0xFFFF);
     for (std::int16_t v : song.samples_[i].pcm_) {
       w.Put8(static_cast<std::uint8_t>(To8Bit(v)) ^ 0x80);
     }
   }
-  return std::move(w.bytes);
+  return std::move(w.bytes_);
 }
 
 std::vector<std::uint8_t> WriteXm(const Song& song) {
@@ -702,7 +702,7 @@ std::vector<std::uint8_t> WriteXm(const Song& song) {
       }
     }
   }
-  return std::move(w.bytes);
+  return std::move(w.bytes_);
 }
 
 std::vector<std::uint8_t> WriteIt(const Song& song) {
@@ -813,27 +813,27 @@ std::vector<std::uint8_t> WriteIt(const Song& song) {
       }
     }
   }
-  return std::move(w.bytes);
+  return std::move(w.bytes_);
 }
 
 }  // namespace
 
 WriteResult WriteModule(const Song& song, Format format) {
   WriteResult result;
-  result.error = ValidateSong(song, format);
-  if (!result.error.empty()) return result;
+  result.error_ = ValidateSong(song, format);
+  if (!result.error_.empty()) return result;
   switch (format) {
     case Format::kMod:
-      result.bytes = WriteMod(song);
+      result.bytes_ = WriteMod(song);
       break;
     case Format::kS3m:
-      result.bytes = WriteS3m(song);
+      result.bytes_ = WriteS3m(song);
       break;
     case Format::kXm:
-      result.bytes = WriteXm(song);
+      result.bytes_ = WriteXm(song);
       break;
     case Format::kIt:
-      result.bytes = WriteIt(song);
+      result.bytes_ = WriteIt(song);
       break;
   }
   return result;

@@ -1,7 +1,7 @@
 // Module writers: a Song becomes the bytes of a MOD, S3M, XM or IT file.
 //
 // The same Song gives the same bytes on every run. Titles longer than the format
-// holds are cut to LimitsOf(format).maxTitle characters. MOD has no volume column:
+// holds are cut to LimitsOf(format).maxTitle_ characters. MOD has no volume column:
 // a cell's volume becomes a Cxx effect when the cell has no other effect and is
 // dropped otherwise; MOD also has no header speed and tempo, so values other than
 // 6 and 125 are set by Fxx effects on the first row of the first order.
@@ -16,10 +16,10 @@
 namespace fw::modgen {
 
 struct WriteResult {
-  std::vector<std::uint8_t> bytes;
-  std::string error;  // empty on success
+  std::vector<std::uint8_t> bytes_;
+  std::string error_;  // empty on success
 
-  bool Ok() const { return error.empty(); }
+  bool Ok() const { return error_.empty(); }
 };
 
 WriteResult WriteModule(const Song& song, Format format);
