@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -54,6 +55,10 @@ constexpr PictureCase kPictures[] = {
     {"PIXELS/night.png", 1600, 1200},
     {"PIXELS/sprites.png", 800, 600},
 };
+
+void PrintTo(const PictureCase& c, std::ostream* out) {
+  *out << c.path << " " << c.width << "x" << c.height;
+}
 
 bool IsMetafile(const fs::path& path) {
   return path.extension() == ".wmf" || path.extension() == ".emf";
