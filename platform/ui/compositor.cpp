@@ -26,14 +26,20 @@ void Fill(std::vector<std::uint32_t>& frame, int stride, const Rect& r, std::uin
   }
 }
 
+// x / 255 rounded to nearest, exact for x up to 255 * 255.
+inline unsigned Div255(unsigned x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
 inline std::uint32_t BlendPixel(std::uint32_t dst, std::uint32_t argb) {
   const unsigned a = argb >> 24;
   if (a == 255) return argb & 0xFFFFFF;
   if (a == 0) return dst;
   const unsigned na = 255 - a;
-  const unsigned r = (((argb >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * na + 127) / 255;
-  const unsigned g = (((argb >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * na + 127) / 255;
-  const unsigned b = ((argb & 0xFF) * a + (dst & 0xFF) * na + 127) / 255;
+  const unsigned r = Div255(((argb >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * na);
+  const unsigned g = Div255(((argb >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * na);
+  const unsigned b = Div255((argb & 0xFF) * a + (dst & 0xFF) * na);
   return r << 16 | g << 8 | b;
 }
 

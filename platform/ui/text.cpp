@@ -117,12 +117,18 @@ struct Line {
   int width = 0;
 };
 
+// x / 255 rounded to nearest, exact for x up to 255 * 255.
+inline unsigned Div255(unsigned x) {
+  x += 128;
+  return (x + (x >> 8)) >> 8;
+}
+
 inline std::uint32_t Blend(std::uint32_t dst, std::uint32_t src, unsigned a) {
   if (a >= 255) return src;
   const unsigned na = 255 - a;
-  const unsigned r = (((src >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * na + 127) / 255;
-  const unsigned g = (((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * na + 127) / 255;
-  const unsigned b = ((src & 0xFF) * a + (dst & 0xFF) * na + 127) / 255;
+  const unsigned r = Div255(((src >> 16) & 0xFF) * a + ((dst >> 16) & 0xFF) * na);
+  const unsigned g = Div255(((src >> 8) & 0xFF) * a + ((dst >> 8) & 0xFF) * na);
+  const unsigned b = Div255((src & 0xFF) * a + (dst & 0xFF) * na);
   return r << 16 | g << 8 | b;
 }
 

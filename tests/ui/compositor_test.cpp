@@ -272,3 +272,29 @@ TEST(Compositor, CentredTextLinesSitInTheMiddleOfAWiderElement) {
 
 }  // namespace
 }  // namespace fw::ui
+
+namespace fw::ui {
+namespace {
+
+TEST(Compositor, FailedLoadLeavesTheElementAsItWas) {
+  Screen screen;
+  ScreenElement& page = screen.Add("Image19", ElementKind::Picture);
+  page.SetAutoSize(true);
+  page.SetPicture(Picture(640, 900));
+  const PicturePtr before = page.GetPicture();
+  EXPECT_THROW(page.LoadFromFile("/nonexistent/folder/tidewell.png"), imaging::PictureError);
+  EXPECT_EQ(page.GetPicture(), before);
+  EXPECT_EQ(page.Bounds(), (Rect{0, 0, 640, 900}));
+}
+
+TEST(Compositor, MismatchedPictureIsRefused) {
+  Screen screen;
+  ScreenElement& e = screen.Add("Image8", ElementKind::Picture);
+  Picture bad(10, 10);
+  bad.pixels.resize(5);
+  EXPECT_THROW(e.SetPicture(std::move(bad)), imaging::PictureError);
+  EXPECT_EQ(e.GetPicture(), nullptr);
+}
+
+}  // namespace
+}  // namespace fw::ui
