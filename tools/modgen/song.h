@@ -69,7 +69,7 @@ struct Pattern {
 struct Sample {
   std::string name_;
   std::vector<std::int16_t> pcm_;  // mono
-  int rate_ = kBaseRate;           // playback rate on C-5; kBaseRate * 2^(k/12) in MOD and XM
+  int rate_ = kBaseRate;           // playback rate on C-5 (MOD keeps it to 1/8 semitone)
   int volume_ = 64;                // default volume 0-64
   bool loop_ = false;
   std::uint32_t loopStart_ = 0;   // in sample frames

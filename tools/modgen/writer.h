@@ -4,7 +4,8 @@
 // holds are cut to LimitsOf(format).maxTitle_ characters. MOD has no volume column:
 // a cell's volume becomes a Cxx effect when the cell has no other effect and is
 // dropped otherwise; MOD also has no header speed and tempo, so values other than
-// 6 and 125 are set by Fxx effects on the first row of the first order.
+// 6 and 125 are set by Fxx effects on the first row of the first order. MOD and S3M
+// store samples as 8 bits; XM and IT keep 16 bits where a sample asks for them.
 #pragma once
 
 #include <cstdint>
