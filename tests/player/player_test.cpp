@@ -35,8 +35,8 @@ std::string MakeModule(const std::string& title, int orders) {
   song.patterns_.push_back(pattern);
   for (int i = 0; i < orders; ++i) song.orders_.push_back(0);
   modgen::WriteResult r = modgen::WriteModule(song, modgen::Format::kIt);
-  EXPECT_TRUE(r.Ok()) << r.error;
-  return std::string(r.bytes.begin(), r.bytes.end());
+  EXPECT_TRUE(r.Ok()) << r.error_;
+  return std::string(r.bytes_.begin(), r.bytes_.end());
 }
 
 class PlayerTest : public FormTest {
@@ -98,13 +98,13 @@ TEST_F(PlayerTest, TitleLineIsCentredOnTheMiddleOfTheWindow) {
 
 TEST_F(PlayerTest, TitleCases) {
   AddTunes({{"CAT", "1.it", "", 2},
-            {"CAT", "2.it", std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle, 'L'), 2}});
+            {"CAT", "2.it", std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle_, 'L'), 2}});
   folder_.AddFile("MAG/MUSIC/CAT/3.it", "this is not a module");
   app::TForm1& f = Create();
   EXPECT_EQ(f.Label3.Text(), "CAT - ") << "empty title keeps the trailing blank";
   f.Image14Click();
   // The longest title the format holds comes through whole.
-  EXPECT_EQ(f.Label3.Text(), "CAT - " + std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle, 'L'));
+  EXPECT_EQ(f.Label3.Text(), "CAT - " + std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle_, 'L'));
   f.Image14Click();
   EXPECT_EQ(f.Label3.Text(), "CAT - ");
   EXPECT_EQ(f.MusicHandle, 0u);

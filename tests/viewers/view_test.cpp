@@ -46,8 +46,8 @@ TEST_F(ViewTest, ThumbDroppedEasesThePageTowardsItsTarget) {
   f.ShowPage(page);
   f.window.PointerDown(ui::MouseButton::Left, 866, 180);  // on the page thumb
   ASSERT_TRUE(f.window.Dragging());
-  f.window.PointerMove(700, 398);  // over the skin, left of the bar
-  f.window.PointerUp(ui::MouseButton::Left, 700, 398);
+  f.window.PointerMove(845, 398);  // over the skin between the viewport and the bar
+  f.window.PointerUp(ui::MouseButton::Left, 845, 398);
   EXPECT_EQ(f.Image21.Top(), 398);
   EXPECT_EQ(f.PageTargetTop, -264);
   EXPECT_EQ(f.Image19.Top(), 0) << "a drag moves only the target";
@@ -151,6 +151,7 @@ TEST_F(ViewTest, PicturesAreFittedIntoTheBox) {
   const std::string big = AddPicture("MAG/HIRES/CAT/a_big.png", 800, 600);
   const std::string small = AddPicture("MAG/HIRES/CAT/b_small.png", 320, 200);
   app::TForm1& f = Create();
+  f.Image4Click();  // the viewport would cover the picture box
   f.ShowPicture(big);
   EXPECT_EQ(f.Image8.Bounds(), (ui::Rect{192, 184, 640, 473}));
   EXPECT_FALSE(f.Image8.Center());
