@@ -448,8 +448,7 @@ BassBool BASS_Init(int device, BassDword freq, BassDword, void*, const void*) {
 BassBool BASS_Free() {
   auto& engine = TheEngine();
   if (!engine) return fw::audio::Fail("the audio library is not initialised");
-  // The device closes first (in the destructor's CloseDevice), so the callback
-  // never sees a released module.
+  // The device closes first, so the callback never sees a released module.
   engine->CloseDevice();
   engine.reset();
   return 1;

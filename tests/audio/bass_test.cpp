@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -416,60 +417,80 @@ TEST_F(LibraryTest, TransitionsDoNotClick) {
 struct EndCase {
   const char* name;
   ModSpec spec;
-  int last_row;  // the last row of the last order's pattern
+  std::uint32_t orders;  // as the library reports them
+  int last_row;          // the last row of the last order's pattern
 };
 
 std::vector<EndCase> EndCases() {
   std::vector<EndCase> cases;
   ModSpec one;
   one.orders = {0};
-  cases.push_back({"one order", one, 63});
-  cases.push_back({"plain", TwoPatterns(), 63});
+  cases.push_back({"one order", one, 1, 63});
+  cases.push_back({"plain", TwoPatterns(), 2, 63});
   ModSpec back = TwoPatterns();
   back.notes.push_back({.pattern = 1, .row = 63, .channel = 2, .effect = 0xB, .param = 0});
-  cases.push_back({"jumps back at the end", back, 63});
+  cases.push_back({"jumps back at the end", back, 2, 63});
   ModSpec never = TwoPatterns();
   never.notes.push_back({.pattern = 0, .row = 31, .channel = 2, .effect = 0xB, .param = 0});
-  cases.push_back({"the last order never plays", never, 63});
+  cases.push_back({"the last order never plays", never, 2, 63});
   ModSpec cut = TwoPatterns();
   cut.notes.push_back({.pattern = 1, .row = 15, .channel = 2, .effect = 0xD, .param = 0});
-  cases.push_back({"the last pattern breaks early", cut, 63});
+  cases.push_back({"the last pattern breaks early", cut, 2, 63});
+  // A song length of 0 in the header: libopenmpt plays pattern 0 once.
+  ModSpec none;
+  none.orders = {};
+  cases.push_back({"no orders stored", none, 1, 63});
   return cases;
 }
 
-TEST_F(LibraryTest, EndOfModuleHoldsExactlyAtTheEnd) {
-  for (const EndCase& c : EndCases()) {
-    SCOPED_TRACE(c.name);
-    const auto data = WriteMod(c.spec);
-    const auto path = dir_ / "end.mod";
-    WriteFile(path, data);
-    ReferenceRenderer reference(path.string());
-    ASSERT_TRUE(reference.ok());
-    const std::uint64_t length = reference.FramesToEnd(44100);
-
-    const HMUSIC handle = LoadFromMemory(data);
-    ASSERT_NE(BASS_ChannelPlay(handle, 1), 0);
-    const auto orders = static_cast<std::uint32_t>(BASS_MusicGetLength(handle, 0));
-    ASSERT_EQ(orders, c.spec.orders.size());
-    std::uint64_t mixed = 0;
-    while (mixed < length + 4410) {
-      ASSERT_EQ(PlayerSeesEnd(handle), mixed >= length) << "after " << mixed << " of " << length;
-      ASSERT_EQ(BASS_ChannelIsActive(handle),
-                mixed >= length ? kBassActiveStopped : kBassActivePlaying);
-      BassRenderForTest(441);
-      mixed += 441;
-    }
-    EXPECT_EQ(BassChannelFramesForTest(handle), length) << "played to the last frame";
-    EXPECT_EQ(Order(handle), orders - 1);
-    EXPECT_EQ(Row(handle), static_cast<std::uint32_t>(c.last_row));
-    BASS_ChannelStop(handle);
-    EXPECT_TRUE(PlayerSeesEnd(handle)) << "stop does not undo the end";
-    BASS_ChannelPlay(handle, 1);
-    EXPECT_FALSE(PlayerSeesEnd(handle)) << "a restart starts over";
-    EXPECT_EQ(BASS_ChannelGetPosition(handle), 0u);
-    BASS_ChannelStop(handle);
-  }
+void PrintTo(const EndCase& c, std::ostream* os) {
+  *os << c.name;
 }
+
+class EndOfModuleTest : public LibraryTest, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndOfModuleTest, HoldsExactlyAtTheEnd) {
+  const EndCase& c = GetParam();
+  const auto data = WriteMod(c.spec);
+  const auto path = dir_ / "end.mod";
+  WriteFile(path, data);
+  ReferenceRenderer reference(path.string());
+  ASSERT_TRUE(reference.ok());
+  const std::uint64_t length = reference.FramesToEnd(44100);
+
+  const HMUSIC handle = LoadFromMemory(data);
+  ASSERT_NE(BASS_ChannelPlay(handle, 1), 0);
+  const auto orders = static_cast<std::uint32_t>(BASS_MusicGetLength(handle, 0));
+  ASSERT_EQ(orders, c.orders);
+  // Blocks of a size that does not divide the song, so that the end falls inside
+  // a block and inside the lookahead.
+  constexpr std::uint64_t kBlock = 437;
+  std::uint64_t mixed = 0;
+  while (mixed < length + 4410) {
+    ASSERT_EQ(PlayerSeesEnd(handle), mixed >= length) << "after " << mixed << " of " << length;
+    ASSERT_EQ(BASS_ChannelIsActive(handle),
+              mixed >= length ? kBassActiveStopped : kBassActivePlaying);
+    BassRenderForTest(kBlock);
+    mixed += kBlock;
+  }
+  EXPECT_EQ(BassChannelFramesForTest(handle), length) << "played to the last frame";
+  EXPECT_EQ(Order(handle), orders - 1);
+  EXPECT_EQ(Row(handle), static_cast<std::uint32_t>(c.last_row));
+  BASS_ChannelStop(handle);
+  EXPECT_TRUE(PlayerSeesEnd(handle)) << "stop does not undo the end";
+  BASS_ChannelPlay(handle, 1);
+  EXPECT_FALSE(PlayerSeesEnd(handle)) << "a restart starts over";
+  EXPECT_EQ(BASS_ChannelGetPosition(handle), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, EndOfModuleTest, ::testing::ValuesIn(EndCases()),
+                         [](const ::testing::TestParamInfo<EndCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 TEST_F(LibraryTest, ModulesPlayTheSameAsLibopenmptAlone) {
   ModSpec spec = TwoPatterns();
@@ -479,18 +500,20 @@ TEST_F(LibraryTest, ModulesPlayTheSameAsLibopenmptAlone) {
   WriteFile(path, data);
   ReferenceRenderer reference(path.string());
   ASSERT_TRUE(reference.ok());
-  std::vector<float> expected(2 * 20000);
-  ASSERT_EQ(reference.Render(expected.data(), 20000, 44100), 20000u);
+  const std::size_t song = 2 * 56448;
+  std::vector<float> expected(2 * (song + 1000));
+  ASSERT_EQ(reference.Render(expected.data(), song + 1000, 44100), song);
 
   const HMUSIC handle = LoadFromMemory(data);
   BASS_ChannelPlay(handle, 1);
-  std::vector<float> got(2 * 20000);
+  std::vector<float> got(expected.size(), 1.0f);
   // Odd block sizes on purpose: the lookahead must not lose or repeat frames.
-  for (std::size_t done = 0, block = 1; done < 20000; done += block, block = block * 3 % 1999 + 1) {
-    block = std::min<std::size_t>(block, 20000 - done);
+  for (std::size_t done = 0, block = 1; done < song + 1000; done += block) {
+    block = std::min<std::size_t>(block * 3 % 1999 + 1, song + 1000 - done);
     BassRenderSamplesForTest(got.data() + 2 * done, block);
   }
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got, expected) << "the same samples, then silence";
+  EXPECT_EQ(BassChannelFramesForTest(handle), song);
 }
 
 TEST_F(LibraryTest, BytesAreSixteenBitStereoAtTheOutputRate) {
