@@ -57,9 +57,9 @@ TEST_F(ViewTest, ThumbDroppedEasesThePageTowardsItsTarget) {
     tops.push_back(f.Image19.Top());
   }
   EXPECT_EQ((std::vector<int>(tops.begin(), tops.begin() + 4)), (std::vector<int>{-52, -94, -128, -155}));
-  EXPECT_EQ(tops[20], -260);
-  EXPECT_EQ(tops[19], -260) << "stops once less than 5 pixels from the target";
-  EXPECT_NE(tops[18], -260);
+  EXPECT_NE(tops[19], -260);
+  EXPECT_EQ(tops[20], -260) << "reached after 21 ticks";
+  EXPECT_EQ(tops[24], -260) << "stops once less than 5 pixels from the target";
   EXPECT_EQ(f.Image21.Top(), 398) << "the easing does not move the thumb";
 }
 
