@@ -421,11 +421,10 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
     }
     if (screen.Closed()) break;
 
+    // Even 0 ms: a timer that is due now fires without another turn.
     const Uint64 now = SDL_GetTicks64();
-    if (now > clock) {
-      screen.AdvanceTime(static_cast<std::int64_t>(now - clock));
-      clock = now;
-    }
+    screen.AdvanceTime(static_cast<std::int64_t>(now - clock));
+    clock = now;
   }
 
   SDL_CaptureMouse(SDL_FALSE);
