@@ -48,7 +48,9 @@ TEST_P(IcoChoice, ShowsTheEntryForAStandardIcon) {
   const auto [size, bits] = c.entries[c.chosen];
   ASSERT_EQ(shown.width, size);
   ASSERT_EQ(shown.height, size);
-  if (bits != 1) EXPECT_EQ(shown.At(0, 0), Argb(255, 40 * c.chosen, 7, 9));
+  if (bits != 1) {
+    EXPECT_EQ(shown.At(0, 0), Argb(255, 40 * c.chosen, 7, 9));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
