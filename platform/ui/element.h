@@ -143,8 +143,10 @@ class ScreenElement {
   std::uint32_t background = 0x000000;
 
   // Runs over the finished frame inside this element's rectangle after the
-  // element (and everything beneath it) is drawn. Call Invalidate() when the
-  // effect's result changes.
+  // element (and everything beneath it; for a panel, its children too) is drawn,
+  // before anything above it. Only the part being redrawn is inside the view, so
+  // the hook must give the same result for any part. An exception from it shows
+  // the error box. Call Invalidate() when the effect's result changes.
   std::function<void(PixelView&)> afterPaint;
 
   void Invalidate();  // redraw this element's rectangle
