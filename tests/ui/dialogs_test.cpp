@@ -52,6 +52,25 @@ TEST(Dialogs, GuardShowsWhatEscapesAHandler) {
   EXPECT_EQ(screen.CurrentDialog(), nullptr);
 }
 
+TEST(Dialogs, CloseRunsTheHandlerOnceAndAFailingCloseKeepsTheWindow) {
+  Screen screen;
+  int calls = 0;
+  bool fail = true;
+  screen.OnClose = [&] {
+    ++calls;
+    if (fail) throw std::runtime_error("Audio busy");
+  };
+  screen.Close();
+  EXPECT_FALSE(screen.Closed());
+  ASSERT_NE(screen.CurrentDialog(), nullptr);
+  EXPECT_EQ(screen.CurrentDialog()->text, "Audio busy.");
+  fail = false;
+  screen.Close();
+  screen.Close();
+  EXPECT_TRUE(screen.Closed());
+  EXPECT_EQ(calls, 2);
+}
+
 // A window with one pressable element, a form key handler and a draggable thumb.
 struct BoxWindow : ::testing::Test {
   Screen screen;
