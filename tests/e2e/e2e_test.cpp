@@ -25,13 +25,14 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/x11_close.h"
+#include "tests/e2e/x11_tools.h"
 
 namespace fw::e2e {
 namespace {
@@ -290,63 +291,83 @@ int DistinctColours(const Image& image) {
 
 // ---- The display server and the program.
 
-class E2eTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    workDir_ = fs::temp_directory_path() / ("fernwick-e2e-" + std::to_string(getpid()));
-    fs::remove_all(workDir_);
-    fs::create_directories(workDir_);
+// One X server for a test suite, and a copy of the program folder beside it.
+struct ServerSuite {
+  fs::path workDir;
+  fs::path programCopy;
+  std::unique_ptr<Child> server;
+  std::string display;              // ":N"
+  std::string error;                // why the suite cannot run its tests
+  std::string skip;                 // why the suite skips its tests
+  std::vector<fs::path> leftovers;  // files the server writes outside workDir
+
+  // serverArgv must make the server write its display number to descriptor 3.
+  void Start(const std::string& name, const std::vector<std::string>& serverArgv) {
+    workDir = fs::temp_directory_path() / ("fernwick-e2e-" + name + "-" + std::to_string(getpid()));
+    fs::remove_all(workDir);
+    fs::create_directories(workDir);
     // A folder name with a blank, as under "Program Files": the program must
     // find its content from where its binary lies, whatever the path.
-    programCopy_ = workDir_ / "program folder";
-    std::error_code error;
-    fs::copy(g_programDir, programCopy_, fs::copy_options::recursive, error);
-    if (error) setupError_ = "cannot copy the program folder: " + error.message();
-
-    int pipeFds[2];
-    if (setupError_.empty() && pipe(pipeFds) == 0) {
-      xvfb_ = new Child;
-      // -displayfd: the server picks a free display and writes its number.
-      xvfb_->Start({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                   {}, workDir_, workDir_ / "xvfb.log", pipeFds[1]);
-      close(pipeFds[1]);
-      std::string number;
-      const auto deadline = Clock::now() + seconds(30);
-      while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
-        pollfd p{pipeFds[0], POLLIN, 0};
-        if (poll(&p, 1, 200) > 0) {
-          char c[16];
-          const ssize_t n = read(pipeFds[0], c, sizeof c);
-          if (n <= 0) break;
-          number.append(c, n);
-        }
-      }
-      close(pipeFds[0]);
-      if (number.find('\n') == std::string::npos) {
-        setupError_ = "Xvfb did not start: " + ReadFile(workDir_ / "xvfb.log");
-      } else {
-        number.erase(number.find('\n'));
-        setenv("DISPLAY", (":" + number).c_str(), 1);
-      }
-    } else if (setupError_.empty()) {
-      setupError_ = "cannot make a pipe";
+    programCopy = workDir / "program folder";
+    std::error_code copyError;
+    fs::copy(g_programDir, programCopy, fs::copy_options::recursive, copyError);
+    if (copyError) {
+      error =
+          "cannot copy the program folder " + g_programDir.string() + ": " + copyError.message();
+      return;
     }
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) {
+      error = "cannot make a pipe";
+      return;
+    }
+    server = std::make_unique<Child>();
+    const fs::path log = workDir / "server.log";
+    server->Start(serverArgv, {}, workDir, log, pipeFds[1]);
+    close(pipeFds[1]);
+    std::string number;
+    const auto deadline = Clock::now() + seconds(30);
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (poll(&p, 1, 200) > 0) {
+        char c[16];
+        const ssize_t n = read(pipeFds[0], c, sizeof c);
+        if (n <= 0) break;
+        number.append(c, n);
+      }
+    }
+    close(pipeFds[0]);
+    if (number.find('\n') == std::string::npos) {
+      error = serverArgv[0] + " did not start:\n" + ReadFile(log);
+      return;
+    }
+    display = ":" + number.substr(0, number.find('\n'));
   }
 
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
+  void Stop() {
+    server.reset();
     std::error_code ignored;
-    fs::remove_all(workDir_, ignored);
+    if (!workDir.empty()) fs::remove_all(workDir, ignored);
+    for (const fs::path& file : leftovers) fs::remove(file, ignored);
   }
+};
+
+// Starts the program on the suite's server in SetUp and waits until its window
+// shows a settled picture.
+class ProgramTest : public testing::Test {
+ protected:
+  virtual ServerSuite& Suite() = 0;
 
   void SetUp() override {
-    ASSERT_TRUE(setupError_.empty()) << setupError_;
-    const fs::path binary = programCopy_ / "fernwick";
+    ServerSuite& suite = Suite();
+    if (!suite.skip.empty()) GTEST_SKIP() << suite.skip;
+    ASSERT_TRUE(suite.error.empty()) << suite.error;
+    setenv("DISPLAY", suite.display.c_str(), 1);
+    const fs::path binary = suite.programCopy / "fernwick";
     ASSERT_TRUE(fs::exists(binary))
         << "no program at " << binary << ": build the fernwick target first";
     // Start with the pointer over bare skin so no button begins lit.
-    Xdotool("mousemove " + std::to_string(kRestX) + " " + std::to_string(kRestY));
+    MovePointer(kRestX, kRestY);
 
     std::vector<std::string> env = {
         // The sample issue plays music at start; no sound card is needed to test the window.
@@ -358,10 +379,10 @@ class E2eTest : public testing::Test {
       env.push_back("LSAN_OPTIONS=suppressions=" + g_lsanSuppressions.string() +
                     ":print_suppressions=0");
     logPath_ =
-        workDir_ /
+        suite.workDir /
         (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
     // Run from another folder than the program's own.
-    ASSERT_TRUE(program_.Start({binary.string()}, env, workDir_, logPath_));
+    ASSERT_TRUE(program_.Start({binary.string()}, env, suite.workDir, logPath_));
 
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -415,6 +436,14 @@ class E2eTest : public testing::Test {
         kReactLimit);
   }
 
+  void ClickTheRabbit() {
+    MovePointer(40, 650);
+    ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+      return !Compare(shot, kRabbit, settled_, kRabbit.left, kRabbit.top).None();
+    })) << "the rabbit did not light";
+    Xdotool("click 1");
+  }
+
   void ExpectCleanExit() {
     ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit))
         << "the program is still running\n"
@@ -424,16 +453,24 @@ class E2eTest : public testing::Test {
         << ProgramLog();
   }
 
-  static inline fs::path workDir_;
-  static inline fs::path programCopy_;
-  static inline Child* xvfb_ = nullptr;
-  static inline std::string setupError_;
-
   Child program_;
   fs::path logPath_;
   std::string window_;  // the window's X id, as xdotool prints it
   Image settled_;       // the first settled frame, nothing lit
   Image last_;
+};
+
+// Xvfb: one fixed mode that cannot be switched, as on a machine whose display
+// refuses 1024x768. The program stays a borderless window at the top left.
+class E2eTest : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() {
+    suite_.Start("xvfb",
+                 {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+  }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
 };
 
 TEST_F(E2eTest, WindowOpensAtTheTopLeftShowingTheSkin) {
@@ -478,11 +515,7 @@ TEST_F(E2eTest, PointerOverMusicLightsItAndLeavingPutsItOut) {
 }
 
 TEST_F(E2eTest, ClickOnTheRabbitEndsTheProgram) {
-  MovePointer(40, 650);
-  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
-    return !Compare(shot, kRabbit, settled_, kRabbit.left, kRabbit.top).None();
-  })) << "the rabbit did not light";
-  Xdotool("click 1");
+  ClickTheRabbit();
   ExpectCleanExit();
 }
 
@@ -494,6 +527,115 @@ TEST_F(E2eTest, CloseRequestEndsTheProgram) {
 TEST_F(E2eTest, TerminationSignalEndsTheProgramLikeClosing) {
   program_.Signal(SIGTERM);
   ExpectCleanExit();
+}
+
+// Xorg with the dummy video driver: a display that can switch modes. The
+// desktop runs 1280x1024 at 60 Hz and also offers 1024x768 at 75 and 60 Hz.
+class ModeSwitchTest : public ProgramTest {
+ protected:
+  static constexpr const char* kDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+
+  static void SetUpTestSuite() {
+    if (!OnPath("Xorg") || !fs::exists(kDriver)) {
+      suite_.skip =
+          "Xorg with the dummy video driver is not installed "
+          "(xserver-xorg-core, xserver-xorg-video-dummy)";
+      return;
+    }
+    const std::string base =
+        (fs::temp_directory_path() / ("fernwick-e2e-dummy-" + std::to_string(getpid()))).string();
+    const std::string config = base + ".conf", log = base + ".log";
+    suite_.leftovers = {config, log, log + ".old"};
+    std::ofstream(config) << kDummyConfig;
+    suite_.Start("xorg", {"Xorg", "-config", config, "-logfile", log, "-noreset", "-nolisten",
+                          "tcp", "-displayfd", "3"});
+    if (suite_.error.empty()) {
+      setenv("DISPLAY", suite_.display.c_str(), 1);
+      const ScreenMode desktop = CurrentScreenMode();
+      if (desktop.width != 1280 || desktop.height != 1024 || desktop.refresh != 60)
+        suite_.error = "the dummy display did not start at 1280x1024, 60 Hz";
+    }
+  }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
+
+  static constexpr const char* kDummyConfig = R"(
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 5.0 - 1000.0
+  VertRefresh 5.0 - 200.0
+  Modeline "1280x1024_60" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+  Modeline "1024x768_75" 78.75 1024 1040 1136 1312 768 769 772 800 +hsync +vsync
+  Modeline "1024x768_60" 65.00 1024 1048 1184 1344 768 771 777 806 -hsync -vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1280x1024_60" "1024x768_75" "1024x768_60"
+    Virtual 1280 1024
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+)";
+};
+
+std::string Describe(const ScreenMode& m) {
+  return std::to_string(m.width) + "x" + std::to_string(m.height) + " at " +
+         std::to_string(m.refresh) + " Hz";
+}
+
+TEST_F(ModeSwitchTest, ShownWindowSwitchesTo1024x768AtTheDesktopRateAndClosingRestores) {
+  ScreenMode mode;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        mode = CurrentScreenMode();
+        return mode.width == 1024 && mode.height == 768;
+      },
+      kReactLimit))
+      << "the display stayed at " << Describe(mode);
+  // 75 Hz is offered too; the program keeps the desktop's 60.
+  EXPECT_EQ(mode.refresh, 60);
+  const std::string geometry = Xdotool("getwindowgeometry --shell " + window_);
+  EXPECT_NE(geometry.find("X=0\nY=0\nWIDTH=1024\nHEIGHT=768\n"), std::string::npos) << geometry;
+
+  // The picture shows the skin and lights a button as in a window.
+  const auto lit = LoadPicture(g_assetsDir / "music_lit.jpg");
+  ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "music_lit.jpg";
+  MovePointer(kMusicButton.left + 58, kMusicButton.top + 17);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kMusicButton, *lit).Close();
+  })) << "MUSIC did not light: "
+      << Compare(last_, kMusicButton, *lit);
+
+  ClickTheRabbit();
+  ExpectCleanExit();
+  mode = CurrentScreenMode();
+  EXPECT_EQ(mode.width, 1280);
+  EXPECT_EQ(mode.height, 1024);
+  EXPECT_EQ(mode.refresh, 60);
+}
+
+TEST_F(ModeSwitchTest, CloseRequestRestoresTheDesktopMode) {
+  ASSERT_TRUE(WaitFor([&] { return CurrentScreenMode().width == 1024; }, kReactLimit));
+  ASSERT_TRUE(SendCloseRequest(std::stoul(window_)));
+  ExpectCleanExit();
+  const ScreenMode mode = CurrentScreenMode();
+  EXPECT_EQ(mode.width, 1280);
+  EXPECT_EQ(mode.height, 1024);
 }
 
 }  // namespace

@@ -1,10 +1,8 @@
-// Sends the window manager's close request (WM_DELETE_WINDOW) to a window,
-// which is what the close button of any window manager does. xdotool has no
-// command for it: its windowclose destroys the window behind the program's back.
 // Kept apart so Xlib's macros stay out of the tests.
-#include "tests/e2e/x11_close.h"
+#include "tests/e2e/x11_tools.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 namespace fw::e2e {
 namespace {
@@ -17,6 +15,8 @@ int IgnoreError(::Display*, XErrorEvent*) {
 
 }  // namespace
 
+// xdotool has no command for this: its windowclose destroys the window behind
+// the program's back.
 bool SendCloseRequest(unsigned long window) {
   ::Display* display = XOpenDisplay(nullptr);
   if (!display) return false;
@@ -33,6 +33,21 @@ bool SendCloseRequest(unsigned long window) {
   XCloseDisplay(display);
   XSetErrorHandler(previous);
   return sent != 0;
+}
+
+ScreenMode CurrentScreenMode() {
+  ScreenMode mode;
+  ::Display* display = XOpenDisplay(nullptr);
+  if (!display) return mode;
+  const int screen = DefaultScreen(display);
+  mode.width = DisplayWidth(display, screen);
+  mode.height = DisplayHeight(display, screen);
+  if (XRRScreenConfiguration* config = XRRGetScreenInfo(display, RootWindow(display, screen))) {
+    mode.refresh = XRRConfigCurrentRate(config);
+    XRRFreeScreenConfigInfo(config);
+  }
+  XCloseDisplay(display);
+  return mode;
 }
 
 }  // namespace fw::e2e
