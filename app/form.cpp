@@ -126,64 +126,63 @@ void TForm1::BuildElements() {
 }
 
 void TForm1::WireHandlers() {
-  // Wraps a member handler so that what escapes it reaches the error box.
-  auto guarded = [this](auto member) {
-    return [this, member](auto&&... args) {
-      window.Guard([&] { (this->*member)(std::forward<decltype(args)>(args)...); });
-    };
+  // The window runs every event inside its guard, so what escapes a handler
+  // ends that event and reaches the error box.
+  auto handler = [this](auto member) {
+    return [this, member](auto&&... args) { (this->*member)(std::forward<decltype(args)>(args)...); };
   };
 
-  Image1.OnMouseMove = guarded(&TForm1::Image1MouseMove);
-  Image1.OnDragOver = guarded(&TForm1::Image1DragOver);
-  Image1.OnDragDrop = guarded(&TForm1::Image1DragDrop);
-  Image2.OnClick = guarded(&TForm1::Image2Click);
-  Image2.OnMouseMove = guarded(&TForm1::Image2MouseMove);
-  Image3.OnClick = guarded(&TForm1::Image3Click);
-  Image3.OnMouseMove = guarded(&TForm1::Image3MouseMove);
-  Image4.OnClick = guarded(&TForm1::Image4Click);
-  Image4.OnMouseMove = guarded(&TForm1::Image4MouseMove);
-  Image5.OnClick = guarded(&TForm1::Image5Click);
-  Image5.OnMouseMove = guarded(&TForm1::Image5MouseMove);
-  Image6.OnMouseDown = guarded(&TForm1::Image6MouseDown);
-  Image6.OnMouseUp = guarded(&TForm1::Image6MouseUp);
-  Image7.OnMouseDown = guarded(&TForm1::Image7MouseDown);
-  Image7.OnMouseUp = guarded(&TForm1::Image7MouseUp);
-  Label2.OnMouseDown = guarded(&TForm1::Label2MouseDown);
-  Image8.OnClick = guarded(&TForm1::Image8Click);
-  Image9.OnClick = guarded(&TForm1::Image9Click);
-  Image10.OnClick = guarded(&TForm1::Image10Click);
-  Image10.OnMouseMove = guarded(&TForm1::Image10MouseMove);
-  Image11.OnClick = guarded(&TForm1::Image11Click);
-  Image11.OnMouseMove = guarded(&TForm1::Image11MouseMove);
-  Image12.OnClick = guarded(&TForm1::Image12Click);
-  Image12.OnMouseMove = guarded(&TForm1::Image12MouseMove);
-  Image13.OnClick = guarded(&TForm1::Image13Click);
-  Image13.OnMouseMove = guarded(&TForm1::Image13MouseMove);
-  Image14.OnClick = guarded(&TForm1::Image14Click);
-  Image14.OnMouseMove = guarded(&TForm1::Image14MouseMove);
-  Image15.OnClick = guarded(&TForm1::Image15Click);
-  Image16.OnMouseDown = guarded(&TForm1::Image16MouseDown);
-  Image16.OnMouseUp = guarded(&TForm1::Image16MouseUp);
-  Image17.OnMouseDown = guarded(&TForm1::Image17MouseDown);
-  Image17.OnMouseUp = guarded(&TForm1::Image17MouseUp);
-  Image18.OnClick = guarded(&TForm1::Image18Click);
-  Image21.OnDragOver = guarded(&TForm1::Image21DragOver);
-  Image23.OnMouseDown = guarded(&TForm1::Image23MouseDown);
-  Image24.OnDragOver = guarded(&TForm1::Image24DragOver);
+  Image1.OnMouseMove = handler(&TForm1::Image1MouseMove);
+  Image1.OnDragOver = handler(&TForm1::Image1DragOver);
+  Image1.OnDragDrop = handler(&TForm1::Image1DragDrop);
+  Image2.OnClick = handler(&TForm1::Image2Click);
+  Image2.OnMouseMove = handler(&TForm1::Image2MouseMove);
+  Image3.OnClick = handler(&TForm1::Image3Click);
+  Image3.OnMouseMove = handler(&TForm1::Image3MouseMove);
+  Image4.OnClick = handler(&TForm1::Image4Click);
+  Image4.OnMouseMove = handler(&TForm1::Image4MouseMove);
+  Image5.OnClick = handler(&TForm1::Image5Click);
+  Image5.OnMouseMove = handler(&TForm1::Image5MouseMove);
+  Image6.OnMouseDown = handler(&TForm1::Image6MouseDown);
+  Image6.OnMouseUp = handler(&TForm1::Image6MouseUp);
+  Image7.OnMouseDown = handler(&TForm1::Image7MouseDown);
+  Image7.OnMouseUp = handler(&TForm1::Image7MouseUp);
+  Label2.OnMouseDown = handler(&TForm1::Label2MouseDown);
+  Image8.OnClick = handler(&TForm1::Image8Click);
+  Image9.OnClick = handler(&TForm1::Image9Click);
+  Image10.OnClick = handler(&TForm1::Image10Click);
+  Image10.OnMouseMove = handler(&TForm1::Image10MouseMove);
+  Image11.OnClick = handler(&TForm1::Image11Click);
+  Image11.OnMouseMove = handler(&TForm1::Image11MouseMove);
+  Image12.OnClick = handler(&TForm1::Image12Click);
+  Image12.OnMouseMove = handler(&TForm1::Image12MouseMove);
+  Image13.OnClick = handler(&TForm1::Image13Click);
+  Image13.OnMouseMove = handler(&TForm1::Image13MouseMove);
+  Image14.OnClick = handler(&TForm1::Image14Click);
+  Image14.OnMouseMove = handler(&TForm1::Image14MouseMove);
+  Image15.OnClick = handler(&TForm1::Image15Click);
+  Image16.OnMouseDown = handler(&TForm1::Image16MouseDown);
+  Image16.OnMouseUp = handler(&TForm1::Image16MouseUp);
+  Image17.OnMouseDown = handler(&TForm1::Image17MouseDown);
+  Image17.OnMouseUp = handler(&TForm1::Image17MouseUp);
+  Image18.OnClick = handler(&TForm1::Image18Click);
+  Image21.OnDragOver = handler(&TForm1::Image21DragOver);
+  Image23.OnMouseDown = handler(&TForm1::Image23MouseDown);
+  Image24.OnDragOver = handler(&TForm1::Image24DragOver);
   for (ScreenElement* e : {&Image6, &Image7, &Label2, &Image8, &Label3, &Image15, &Image16,
                            &Image17, &Image19, &Image20, &Image23}) {
-    e->OnDragOver = guarded(&TForm1::Image6DragOver);
+    e->OnDragOver = handler(&TForm1::Image6DragOver);
   }
 
-  Timer1.OnTimer = guarded(&TForm1::Timer1Timer);
-  Timer2.OnTimer = guarded(&TForm1::Timer2Timer);
-  Timer3.OnTimer = guarded(&TForm1::Timer3Timer);
+  Timer1.OnTimer = handler(&TForm1::Timer1Timer);
+  Timer2.OnTimer = handler(&TForm1::Timer2Timer);
+  Timer3.OnTimer = handler(&TForm1::Timer3Timer);
 
-  window.OnKeyDown = guarded(&TForm1::FormKeyDown);
-  window.OnKeyUp = guarded(&TForm1::FormKeyUp);
-  window.OnMouseWheelDown = guarded(&TForm1::FormMouseWheelDown);
-  window.OnMouseWheelUp = guarded(&TForm1::FormMouseWheelUp);
-  window.OnClose = guarded(&TForm1::FormClose);
+  window.OnKeyDown = handler(&TForm1::FormKeyDown);
+  window.OnKeyUp = handler(&TForm1::FormKeyUp);
+  window.OnMouseWheelDown = handler(&TForm1::FormMouseWheelDown);
+  window.OnMouseWheelUp = handler(&TForm1::FormMouseWheelUp);
+  window.OnClose = handler(&TForm1::FormClose);
   FileList.onBusy = [this](bool busy) { window.SetBusy(busy); };
 }
 

@@ -60,6 +60,66 @@ TEST_F(FormTest, CompiledInPicturesHaveTheirDesignedSizes) {
   }
 }
 
+// The frame equals `picture` drawn at window position (left, top), pixel for pixel.
+::testing::AssertionResult FrameShows(ui::Screen& window, const ui::Picture& picture, int left,
+                                      int top) {
+  for (int y = 0; y < picture.height; ++y) {
+    for (int x = 0; x < picture.width; ++x) {
+      const std::uint32_t want = picture.At(x, y) & 0xFFFFFF;
+      const std::uint32_t got = window.PixelAt(left + x, top + y);
+      if (got != want) {
+        return ::testing::AssertionFailure() << "pixel " << left + x << "," << top + y << " is "
+                                             << std::hex << got << ", expected " << want;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(FormTest, StartFrameIsTheSkinWithThePageTitleAndThumbs) {
+  folder_.AddStartPage();
+  app::TForm1& f = Create();
+  f.window.Compose();
+  const ui::Picture& skin = *f.Image1.GetPicture();
+  const ui::Picture& page = *f.Image19.GetPicture();
+  const ui::Picture& knob = *f.Image21.GetPicture();
+  // Skin outside every other element, e.g. the logo and the rabbit.
+  for (auto [x, y] : {std::pair{500, 40}, std::pair{40, 650}, std::pair{1000, 760}, std::pair{300, 120}}) {
+    EXPECT_EQ(f.window.PixelAt(x, y), skin.At(x, y) & 0xFFFFFF) << x << "," << y;
+  }
+  // The viewport shows the top of the start page.
+  ui::Picture top(640, 473);
+  for (int y = 0; y < 473; ++y)
+    for (int x = 0; x < 640; ++x) top.At(x, y) = x < page.width ? page.At(x, y) : 0xFF000000u;
+  EXPECT_TRUE(FrameShows(f.window, top, 192, 184));
+  EXPECT_TRUE(FrameShows(f.window, knob, 863, 178));
+  EXPECT_TRUE(FrameShows(f.window, knob, 1004, 166));
+  // The title line's light text stands on the skin.
+  int light = 0;
+  const ui::Rect title = f.Label3.WindowRect();
+  for (int y = title.top; y < title.Bottom(); ++y)
+    for (int x = title.left; x < title.Right(); ++x) light += f.window.PixelAt(x, y) == 0xC2C2C2;
+  EXPECT_GT(light, 20);
+}
+
+TEST_F(FormTest, LitButtonsCoverTheirPaintedButtonsExactly) {
+  folder_.AddStartPage();
+  app::TForm1& f = Create();
+  for (ScreenElement* button : {&f.Image2, &f.Image3, &f.Image4, &f.Image5, &f.Image9, &f.Image10,
+                                &f.Image11, &f.Image12, &f.Image13, &f.Image14}) {
+    SCOPED_TRACE(button->Name());
+    MoveTo(button->Left() + button->Width() / 2, button->Top() + button->Height() / 2);
+    ASSERT_TRUE(button->Visible());
+    f.window.Compose();
+    EXPECT_TRUE(FrameShows(f.window, *button->GetPicture(), button->Left(), button->Top()));
+    MoveTo(150, 600);
+    f.window.Compose();
+    EXPECT_FALSE(button->Visible());
+    EXPECT_EQ(f.window.PixelAt(button->Left() + 3, button->Top() + 3),
+              f.Image1.GetPicture()->At(button->Left() + 3, button->Top() + 3) & 0xFFFFFF);
+  }
+}
+
 TEST_F(FormTest, MissingStartPageIsReportedAndSkipsTheRestOfStartUp) {
   // A module is there, but the playlist must not be built after the failure.
   folder_.AddFile("MAG/MUSIC/CAT/a.mod", "not a module");
