@@ -10,6 +10,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,9 +59,14 @@ void Library(benchmark::State& state) {
   BASS_Init(1, kRate, 0, nullptr, nullptr);
   const HMUSIC handle = BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0);
   BASS_ChannelPlay(handle, 1);
+  std::vector<float> block(2 * 1024);
   for (auto _ : state) {
     if (BASS_ChannelIsActive(handle) != kBassActivePlaying) BASS_ChannelPlay(handle, 1);
-    benchmark::DoNotOptimize(BassRenderForTest(kRate));
+    // The same blocks SDL asks the mixer for.
+    for (int done = 0; done < kRate; done += 1024) {
+      BassRenderSamplesForTest(block.data(), std::min(1024, kRate - done));
+    }
+    benchmark::DoNotOptimize(block.data());
   }
   BASS_Free();
 }

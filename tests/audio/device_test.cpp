@@ -64,18 +64,34 @@ class DeviceTest : public ::testing::Test {
 };
 
 TEST_F(DeviceTest, InitFailsWhenNoOutputOpens) {
-  ScopedEnv driver("SDL_AUDIODRIVER", "doesnotexist");
-  EXPECT_EQ(BASS_Init(1, 44100, 0, nullptr, nullptr), 0);
-  EXPECT_STRNE(BassLastError(), "");
-  EXPECT_FALSE(BassHasOutputDevice());
-  // Everything after fails silently, as the player expects after "Init Error".
-  const auto data = WriteMod(LongTone());
-  const HMUSIC handle = LoadFromMemory(data);
-  EXPECT_EQ(handle, 0u);
-  EXPECT_EQ(BASS_ChannelPlay(handle, 1), 0);
-  EXPECT_EQ(BASS_ChannelIsActive(handle), kBassActiveStopped);
-  EXPECT_EQ(BASS_MusicGetName(handle), nullptr);
-  EXPECT_EQ(BASS_Free(), 0);
+  // An unknown driver fails SDL's audio init; the disk driver with a file it cannot
+  // create passes the init and fails the open, as a machine without a sound card does.
+  const struct {
+    const char* name;
+    const char* driver;
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"unknown driver", "doesnotexist", "", "SDL audio"},
+      {"device that does not open", "disk", "/nonexistent-folder/fernwick/out.raw",
+       "no audio output"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv driver("SDL_AUDIODRIVER", c.driver);
+    ScopedEnv file("SDL_DISKAUDIOFILE", c.file);
+    EXPECT_EQ(BASS_Init(1, 44100, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(std::string(BassLastError()).rfind(c.reason, 0), 0u) << BassLastError();
+    EXPECT_FALSE(BassHasOutputDevice());
+    // Everything after fails silently, as the player expects after "Init Error".
+    const auto data = WriteMod(LongTone());
+    const HMUSIC handle = LoadFromMemory(data);
+    EXPECT_EQ(handle, 0u);
+    EXPECT_EQ(BASS_ChannelPlay(handle, 1), 0);
+    EXPECT_EQ(BASS_ChannelIsActive(handle), kBassActiveStopped);
+    EXPECT_EQ(BASS_MusicGetName(handle), nullptr);
+    EXPECT_EQ(BASS_Free(), 0);
+  }
 }
 
 TEST_F(DeviceTest, MixerRunsOnSdlsAudioThreadAndSurvivesLosingTheDevice) {
