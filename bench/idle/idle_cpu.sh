@@ -4,6 +4,9 @@
 # no input. Prints the whole process and each thread, so a busy UI loop shows
 # apart from the music the sample issue plays at start.
 #
+# Then it moves the pointer on and off the MUSIC button 100 times and prints
+# the UI thread's CPU time per hover change (event, compose, upload, present).
+#
 # Usage: idle_cpu.sh <program folder> [seconds, default 10]
 # SDL_AUDIODRIVER defaults to "dummy" (no sound card needed); set it to measure
 # with real output.
@@ -78,3 +81,22 @@ for task in /proc/"$app_pid"/task/*; do
   now=$(cpu_ticks "$task/stat")
   printf '  thread %-8s %-16s %6s ms\n' "$id" "$(cat "$task/comm")" "$(ms $((now - ${before[$id]:-0})))"
 done
+
+# Hover changes: each move lights or puts out MUSIC, a 116x34 redraw.
+changes=100
+# The UI thread alone: the music keeps its own thread busy meanwhile.
+ui_stat=/proc/"$app_pid"/task/"$app_pid"/stat
+start=$(cpu_ticks "$ui_stat")
+start_ns=$(date +%s%N)
+for _ in $(seq $((changes / 2))); do
+  xdotool mousemove 413 125
+  sleep 0.05
+  xdotool mousemove 120 400
+  sleep 0.05
+done
+sleep 0.5
+end=$(cpu_ticks "$ui_stat")
+end_ns=$(date +%s%N)
+echo "hover: $changes changes in $(( (end_ns - start_ns) / 1000000 )) ms:" \
+  "$(ms $((end - start))) ms CPU on the UI thread, $(awk -v u=$((end - start)) -v t="$ticks" -v n="$changes" \
+  'BEGIN { printf "%.2f", 1000 * u / t / n }') ms per change"
