@@ -152,9 +152,9 @@ void ScreenElement::SetAlign(Alignment a) {
 void ScreenElement::ApplyAutoSize() {
   if (!autoSize_) return;
   if (kind_ == ElementKind::Picture) {
-    if (picture_ && !picture_->Empty()) {
-      SetBounds(bounds_.left, bounds_.top, picture_->width, picture_->height);
-    }
+    // An element without a picture sizes itself to nothing.
+    const bool has = picture_ && !picture_->Empty();
+    SetBounds(bounds_.left, bounds_.top, has ? picture_->width : 0, has ? picture_->height : 0);
   } else if (kind_ == ElementKind::Text) {
     // An empty text (or a lone "&") measures as one blank, as the classic label does.
     std::string measured = text_;

@@ -1,5 +1,5 @@
-// Behaviour that the window's handlers promise and do not yet keep. Each test
-// names the promise it checks.
+// An element with auto-size on and no picture sizes itself to nothing: a picture
+// box whose first load fails is empty, not the size it was designed at.
 #include <gtest/gtest.h>
 
 #include "tests/app/form_fixture.h"
@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class DiscrepancyTest : public FormTest {
+class PictureViewAutoSize : public FormTest {
  protected:
   void SetUp() override {
     FormTest::SetUp();
@@ -21,7 +21,7 @@ class DiscrepancyTest : public FormTest {
 // Switching auto-size on takes the size of the picture the element holds, and an
 // element that holds none becomes 0x0. The picture view's first load failing
 // therefore leaves the hidden box 0x0, not at its designed 640x473.
-TEST_F(DiscrepancyTest, AutoSizeOnAPictureElementWithoutAPictureMakesItEmpty) {
+TEST_F(PictureViewAutoSize, AutoSizeOnAPictureElementWithoutAPictureMakesItEmpty) {
   folder_.AddFile("MAG/HIRES/CAT/a.txt", "not a picture");
   app::TForm1& f = Create();
   f.Image4Click();
