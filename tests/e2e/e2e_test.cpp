@@ -58,6 +58,7 @@ struct Rect {
 };
 constexpr Rect kMusicButton{355, 108, 116, 34};
 constexpr Rect kRabbit{0, 613, 97, 84};
+constexpr Rect kViewport{192, 184, 640, 473};
 
 // ---- Processes.
 
@@ -281,6 +282,19 @@ Difference Compare(const Image& shot, const Rect& region, const Image& picture, 
 
 std::ostream& operator<<(std::ostream& os, const Difference& d) {
   return os << "mean " << d.mean << ", " << d.farShare * 100 << "% of pixels far off";
+}
+
+// True when the region of `shot` shows the same region of `before` moved up by
+// `rows` pixels (down for a negative count), pixel for pixel.
+bool ShiftedUp(const Image& shot, const Image& before, const Rect& region, int rows) {
+  for (int y = std::max(0, -rows); y < region.height - std::max(0, rows); ++y) {
+    for (int x = 0; x < region.width; ++x) {
+      if (shot.At(region.left + x, region.top + y) !=
+          before.At(region.left + x, region.top + y + rows))
+        return false;
+    }
+  }
+  return true;
 }
 
 int DistinctColours(const Image& image) {
@@ -512,6 +526,22 @@ TEST_F(E2eTest, PointerOverMusicLightsItAndLeavingPutsItOut) {
     return Compare(shot, kMusicButton, settled_, kMusicButton.left, kMusicButton.top).None();
   })) << "MUSIC stayed lit after the pointer left: "
       << Compare(last_, kMusicButton, settled_, kMusicButton.left, kMusicButton.top);
+}
+
+// Wheel notches and keys reach the form: on the start page one notch moves the
+// page 60 pixels and Page Down 210 (the page is 1264 pixels tall).
+TEST_F(E2eTest, WheelNotchesAndPageKeysScrollTheStartPage) {
+  const std::vector<std::pair<std::string, int>> steps = {
+      {"click 5", 60},   {"click 5", 120}, {"click 4", 60},      {"click 4", 0},
+      {"key Next", 210}, {"key Prior", 0}, {"key KP_Next", 210}, {"key KP_Prior", 0},
+  };
+  for (const auto& [command, rows] : steps) {
+    Xdotool(command);
+    EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+      return ShiftedUp(shot, settled_, kViewport, rows);
+    })) << "after xdotool "
+        << command << " the page is not " << rows << " pixels down";
+  }
 }
 
 TEST_F(E2eTest, ClickOnTheRabbitEndsTheProgram) {
