@@ -4,6 +4,9 @@
 // the form against display(), then Run(). Run shows the window, calls onShow once,
 // and loops until the screen is closed (the form's close handler runs inside
 // Screen::Close, while the window still exists), then destroys the window.
+//
+// The constructor throws std::runtime_error when there is no display to open a
+// window on. The host is the last user of SDL: its destructor calls SDL_Quit.
 #pragma once
 
 #include <cstdint>
