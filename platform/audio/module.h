@@ -19,6 +19,10 @@ struct ModuleSettings {
   bool ramping = true;
 };
 
+// libopenmpt gives UTF-8; the program's strings are Windows-1252. Characters
+// without a place there, and broken sequences, become "?".
+std::string Utf8ToCp1252(const std::string& text);
+
 class Module {
  public:
   // Returns nullptr and a readable reason in *error when libopenmpt refuses the
