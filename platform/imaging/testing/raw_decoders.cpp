@@ -1,0 +1,71 @@
+#include "platform/imaging/testing/raw_decoders.h"
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first.
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include <cstring>
+#include <vector>
+
+namespace fw::imaging::testing {
+
+std::size_t RawDecodeJpeg(std::span<const std::uint8_t> data) {
+  jpeg_decompress_struct cinfo{};
+  jpeg_error_mgr error{};
+  cinfo.err = jpeg_std_error(&error);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_start_decompress(&cinfo);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW pointer = row.data();
+    jpeg_read_scanlines(&cinfo, &pointer, 1);
+  }
+  const std::size_t pixels = static_cast<std::size_t>(cinfo.output_width) * cinfo.output_height;
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return pixels;
+}
+
+namespace {
+
+struct Reader {
+  std::span<const std::uint8_t> data;
+  std::size_t pos = 0;
+};
+
+void Read(png_structp png, png_bytep out, std::size_t count) {
+  auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+  if (count > r->data.size() - r->pos) png_error(png, "end of data");
+  std::memcpy(out, r->data.data() + r->pos, count);
+  r->pos += count;
+}
+
+}  // namespace
+
+std::size_t RawDecodePng(std::span<const std::uint8_t> data) {
+  Reader reader{data};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::size_t pixels = 0;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_set_read_fn(png, &reader, Read);
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_read_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    std::vector<png_byte> row(png_get_rowbytes(png, info));
+    const png_uint_32 height = png_get_image_height(png, info);
+    for (int pass = 0; pass < passes; ++pass) {
+      for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, row.data(), nullptr);
+    }
+    pixels = static_cast<std::size_t>(png_get_image_width(png, info)) * height;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return pixels;
+}
+
+}  // namespace fw::imaging::testing
