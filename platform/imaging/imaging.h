@@ -4,9 +4,20 @@
 // picks the decoder. Failures throw PictureError:
 //   - no loader for the type:  "Unknown picture file extension (.<ext>)"
 //   - file missing/unreadable: "Cannot open file <full path>"
-//   - damaged or unsupported:  a short message naming what is wrong
+//   - damaged or unsupported:  a short message naming what is wrong, mostly
+//                              "Damaged <TYPE> file: <what>"
 //   - larger than the bound:   "Picture too large (<W>x<H>)"
-// Nothing here touches the user interface.
+// What each type gives:
+//   - PNG, JPEG, BMP: the stored pixels; no gamma correction, no EXIF rotation.
+//     JPEG CMYK is converted to RGB (Adobe files store it inverted).
+//   - ICO: the entry shown for a standard 32x32 icon (a 32x32 entry of the greatest
+//     depth, else the nearest size), at that entry's own size.
+//   - WMF (placeable header required) and EMF: rendered at their header's size at
+//     96 dots per inch; undrawn areas are transparent.
+//   - Files cut short are refused, not shown in part (including progressive JPEGs
+//     missing their last scans).
+// Sizes are checked before any large allocation; no input crashes, hangs or reads
+// outside its buffers. Nothing here touches the user interface.
 #pragma once
 
 #include <cstddef>
