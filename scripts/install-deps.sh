@@ -9,7 +9,8 @@ packages=(
   libopenmpt-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libwmf-dev libemf2svg-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick
+  xvfb xdotool x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
+  gnuplot-nox fig2dev
   ca-certificates dpkg-dev
 )
 
