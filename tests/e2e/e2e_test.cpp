@@ -668,6 +668,28 @@ TEST_F(ModeSwitchTest, CloseRequestRestoresTheDesktopMode) {
   EXPECT_EQ(mode.height, 1024);
 }
 
+// Without any display the program must say so and end, not run unseen.
+TEST(NoDisplayTest, ProgramEndsWithAMessage) {
+  const fs::path binary = g_programDir / "fernwick";
+  ASSERT_TRUE(fs::exists(binary)) << "no program at " << binary;
+  const fs::path log =
+      fs::temp_directory_path() / ("fernwick-e2e-nodisplay-" + std::to_string(getpid()) + ".log");
+  Child program;
+  ASSERT_TRUE(program.Start({binary.string()},
+                            {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=", "SDL_VIDEODRIVER=",
+                             "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+                            fs::temp_directory_path(), log));
+  const bool ended = WaitFor([&] { return program.Ended(); }, kReactLimit);
+  program.Kill();
+  const std::string output = ReadFile(log);
+  fs::remove(log);
+  ASSERT_TRUE(ended) << "the program kept running with no display";
+  EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == 1)
+      << Describe(program.Status()) << "\n"
+      << output;
+  EXPECT_NE(output.find("Cannot open the display"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace fw::e2e
 

@@ -327,6 +327,16 @@ SdlHost::SdlHost(const std::string& caption) : impl_(std::make_unique<Impl>()) {
   // Only video here: the audio library opens audio itself, so a machine
   // without a sound card still gets its window.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlError("Cannot open the display");
+  // With no window system SDL falls back to drawing off screen, where the
+  // program would run (and play) unseen: refuse unless that was asked for.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (driver &&
+      (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
+      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("Cannot open the display: no X11 or Wayland display is set");
+  }
   impl_->window = SDL_CreateWindow(caption.c_str(), 0, 0, kWindowWidth, kWindowHeight,
                                    SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!impl_->window) {
