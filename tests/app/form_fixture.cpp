@@ -4,9 +4,24 @@
 #include <fstream>
 #include <random>
 
+#include "tools/modgen/fixtures.h"
+#include "tools/modgen/writer.h"
+
 namespace fw::test {
 
 namespace fs = std::filesystem;
+
+std::string MakeTestModule(const std::string& title, int orders) {
+  modgen::FixtureOptions options;
+  options.title_ = title;
+  options.orders_ = orders;
+  options.speed_ = 1;
+  options.tempo_ = 255;
+  const modgen::WriteResult r =
+      modgen::WriteModule(modgen::MakeFixtureSong(options), modgen::Format::kIt);
+  EXPECT_TRUE(r.Ok()) << r.error_;
+  return std::string(r.bytes_.begin(), r.bytes_.end());
+}
 
 ProgramFolder::ProgramFolder() {
   std::random_device rd;

@@ -31,6 +31,10 @@ class FakeDisplay : public ui::Display {
   }
 };
 
+// A short IT module that sounds on every row: `orders` orders at speed 1,
+// tempo 255, so a whole module lasts a fraction of a second per order.
+std::string MakeTestModule(const std::string& title, int orders);
+
 class ProgramFolder {
  public:
   ProgramFolder();

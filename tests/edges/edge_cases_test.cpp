@@ -6,8 +6,6 @@
 
 #include "app/scroll_math.h"
 #include "tests/app/form_fixture.h"
-#include "tools/modgen/song.h"
-#include "tools/modgen/writer.h"
 #include "tools/picgen/image_io.h"
 
 namespace fw::test {
@@ -15,31 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A short tune: `orders` orders of one 8-row pattern at speed 1.
-std::string MakeModule(const std::string& title, int orders) {
-  modgen::Song song;
-  song.title_ = title;
-  song.channels_ = 4;
-  song.speed_ = 1;
-  song.tempo_ = 255;
-  modgen::Sample square;
-  square.name_ = "square";
-  for (int i = 0; i < 64; ++i) square.pcm_.push_back(i < 32 ? 12000 : -12000);
-  square.loop_ = true;
-  square.loopStart_ = 0;
-  square.loopLength_ = 64;
-  song.samples_.push_back(square);
-  modgen::Pattern pattern(8, 4);
-  for (int row = 0; row < 8; row += 2) {
-    pattern.At(row, 0).note_ = modgen::kNoteC5;
-    pattern.At(row, 0).instrument_ = 1;
-  }
-  song.patterns_.push_back(pattern);
-  for (int i = 0; i < orders; ++i) song.orders_.push_back(0);
-  modgen::WriteResult r = modgen::WriteModule(song, modgen::Format::kIt);
-  EXPECT_TRUE(r.Ok()) << r.error_;
-  return std::string(r.bytes_.begin(), r.bytes_.end());
-}
 
 class EdgeTest : public FormTest {
  protected:
@@ -62,7 +35,7 @@ class EdgeTest : public FormTest {
   }
   void AddTune(const std::string& category, const std::string& file, const std::string& title,
                int orders = 40) {
-    folder_.AddFile(fs::path("MAG/MUSIC") / category / file, MakeModule(title, orders));
+    folder_.AddFile(fs::path("MAG/MUSIC") / category / file, MakeTestModule(title, orders));
   }
   void AddFiles(const std::string& section, const std::string& category, int n) {
     for (int i = 0; i < n; ++i) {
