@@ -544,6 +544,21 @@ TEST_F(E2eTest, WheelNotchesAndPageKeysScrollTheStartPage) {
   }
 }
 
+// A left press on the page knob drags it at once; over the background it
+// follows the pointer down to its lowest place, and the page follows it.
+TEST_F(E2eTest, DraggingThePageKnobScrollsThePage) {
+  constexpr Rect kKnobAtTop{863, 178, 10, 17};
+  constexpr Rect kKnobAtBottom{863, 618, 10, 17};
+  Xdotool("mousemove 868 186 mousedown 1");
+  MovePointer(868, 400);
+  MovePointer(868, 700);
+  Xdotool("mouseup 1");
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kKnobAtBottom, settled_, kKnobAtTop.left, kKnobAtTop.top).None() &&
+           !Compare(shot, kViewport, settled_, kViewport.left, kViewport.top).Close();
+  })) << "the knob is not at the bottom with the page scrolled";
+}
+
 TEST_F(E2eTest, ClickOnTheRabbitEndsTheProgram) {
   ClickTheRabbit();
   ExpectCleanExit();
