@@ -1,4 +1,5 @@
 // Program entry: the window, its start-up, and the event loop until it closes.
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -22,6 +23,8 @@ int main() {
       std::exit(0);
     };
     fw::app::TForm1 form(std::move(env));
+    // A lost output device (a USB headset pulled) is reopened and the music goes on.
+    host.OnAudioDeviceRemoved = [](std::uint32_t) { BassHandleDeviceLost(); };
     return host.Run(form.window, [&form] { form.FormShow(); });
   } catch (const std::exception& e) {
     // Only a window that cannot be opened at all ends up here.

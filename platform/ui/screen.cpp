@@ -90,7 +90,9 @@ CursorShape Screen::Cursor() const {
 }
 
 void Screen::SetBusy(bool busy) {
+  if (busy == busy_) return;
   busy_ = busy;
+  if (OnCursorChanged) OnCursorChanged(Cursor());
 }
 
 // ---- Guard.
@@ -319,7 +321,7 @@ Timer& Screen::AddTimer(int intervalMs, bool enabled, std::function<void()> onTi
   return t;
 }
 
-void Screen::AdvanceTime(std::int64_t ms) {
+void Screen::AdvanceTime(std::int64_t ms, bool coalesce) {
   const std::int64_t end = now_ + std::max<std::int64_t>(ms, 0);
   for (;;) {
     Timer* next = nullptr;
@@ -330,6 +332,7 @@ void Screen::AdvanceTime(std::int64_t ms) {
     if (!next) break;
     now_ = std::max(now_, next->due_);
     next->due_ += next->intervalMs;
+    while (coalesce && next->due_ <= end) next->due_ += next->intervalMs;
     if (next->OnTimer) Guard(next->OnTimer);
   }
   now_ = end;

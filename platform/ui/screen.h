@@ -107,6 +107,9 @@ class Screen {
   ScreenElement* HitTest(int x, int y) const;
   CursorShape Cursor() const;
   void SetBusy(bool busy);  // the busy pointer while a long folder read runs
+  // Told at once when the pointer shape changes inside a handler (busy on and
+  // off), since the host otherwise looks only between events.
+  std::function<void(CursorShape)> OnCursorChanged;
 
   // ---- Close.
   // Runs OnClose (guarded) and marks the screen closed. A close handler that
@@ -120,7 +123,9 @@ class Screen {
   // Moves the clock forward, firing every timer that falls due, in time order
   // (a timer due several times fires several times; equal times fire in the
   // order the timers were added). Ticks run while a box is open.
-  void AdvanceTime(std::int64_t ms);
+  // With coalesce (the live loop) a timer that fell behind fires once, as a
+  // message queue holds one tick at most; tests step the clock exactly.
+  void AdvanceTime(std::int64_t ms, bool coalesce = false);
   // Milliseconds until the next enabled timer is due (-1 when none).
   std::int64_t MsUntilNextTimer() const;
 

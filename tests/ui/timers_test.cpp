@@ -27,6 +27,25 @@ TEST_F(Clocked, TimerTicksEveryIntervalAndSeveralTimesInOneAdvance) {
   EXPECT_EQ(screen.MsUntilNextTimer(), 50);
 }
 
+TEST_F(Clocked, AfterAStallTheLiveLoopFiresOnceAndKeepsTheRhythm) {
+  screen.AddTimer(100, true, Tick("t"));
+  screen.AddTimer(250, true, Tick("u"));
+  screen.AdvanceTime(730, /*coalesce=*/true);  // a slow folder read
+  EXPECT_EQ(log, (std::vector<std::string>{"t@100", "u@250"}));
+  EXPECT_EQ(screen.MsUntilNextTimer(), 20);
+  screen.AdvanceTime(70, true);
+  EXPECT_EQ(log, (std::vector<std::string>{"t@100", "u@250", "u@750", "t@800"}));
+}
+
+TEST_F(Clocked, BusyPointerIsAnnouncedAtOnce) {
+  std::vector<CursorShape> shapes;
+  screen.OnCursorChanged = [&](CursorShape s) { shapes.push_back(s); };
+  screen.SetBusy(true);
+  screen.SetBusy(true);
+  screen.SetBusy(false);
+  EXPECT_EQ(shapes, (std::vector<CursorShape>{CursorShape::Busy, CursorShape::Arrow}));
+}
+
 TEST_F(Clocked, TimersFireInTimeOrderAndTiesInOrderOfAdding) {
   screen.AddTimer(100, true, Tick("a"));
   screen.AdvanceTime(30);

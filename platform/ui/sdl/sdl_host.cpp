@@ -280,7 +280,8 @@ struct SdlHost::Impl {
             // Another window took the input: a press or drag under way loses
             // its capture and ends without a drop.
             if (screen.Captured() || screen.Dragging()) {
-              SDL_CaptureMouse(SDL_FALSE);
+              screen.OnCursorChanged = nullptr;
+  SDL_CaptureMouse(SDL_FALSE);
               screen.CaptureLost();
             }
             break;
@@ -381,6 +382,8 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   im.noDrop = CreateNoDropCursor();
   if (im.arrow) SDL_SetCursor(im.arrow);
   im.shownCursor = CursorShape::Arrow;
+  // The busy pointer must show while a long handler runs, not after it.
+  screen.OnCursorChanged = [&im, &screen](CursorShape) { im.FollowCursor(screen); };
 
   SDL_ShowWindow(im.window);
   if (onShow) onShow();
@@ -433,7 +436,7 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
 
     // Even 0 ms: a timer that is due now fires without another turn.
     const Uint64 now = SDL_GetTicks64();
-    screen.AdvanceTime(static_cast<std::int64_t>(now - clock));
+    screen.AdvanceTime(static_cast<std::int64_t>(now - clock), /*coalesce=*/true);
     clock = now;
   }
 
