@@ -383,12 +383,9 @@ class ProgramTest : public testing::Test {
     // Start with the pointer over bare skin so no button begins lit.
     MovePointer(kRestX, kRestY);
 
-    std::vector<std::string> env = {
-        // The sample issue plays music at start; no sound card is needed to test the window.
-        "SDL_AUDIODRIVER=dummy",
-        // No session bus here: stop libdbus from trying to start one over X.
-        "DBUS_SESSION_BUS_ADDRESS=disabled:",
-    };
+    std::vector<std::string> env = audioEnv_;
+    // No session bus here: stop libdbus from trying to start one over X.
+    env.push_back("DBUS_SESSION_BUS_ADDRESS=disabled:");
     if (!g_lsanSuppressions.empty())
       env.push_back("LSAN_OPTIONS=suppressions=" + g_lsanSuppressions.string() +
                     ":print_suppressions=0");
@@ -467,6 +464,8 @@ class ProgramTest : public testing::Test {
         << ProgramLog();
   }
 
+  // The sample issue plays music at start; no sound card is needed to test the window.
+  std::vector<std::string> audioEnv_ = {"SDL_AUDIODRIVER=dummy"};
   Child program_;
   fs::path logPath_;
   std::string window_;  // the window's X id, as xdotool prints it
@@ -571,6 +570,34 @@ TEST_F(E2eTest, CloseRequestEndsTheProgram) {
 
 TEST_F(E2eTest, TerminationSignalEndsTheProgramLikeClosing) {
   program_.Signal(SIGTERM);
+  ExpectCleanExit();
+}
+
+// SDL's disk audio driver writes what the program plays into a file.
+class SoundTest : public E2eTest {
+ protected:
+  SoundTest() { audioEnv_ = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output_.string()}; }
+  ~SoundTest() override {
+    std::error_code ignored;
+    fs::remove(output_, ignored);
+  }
+  // Bytes of output so far that are not silence (silence is all zero bytes in
+  // every sample format SDL writes here).
+  std::size_t SoundingBytes() const {
+    const std::string data = ReadFile(output_);
+    return static_cast<std::size_t>(
+        std::count_if(data.begin(), data.end(), [](char c) { return c != 0; }));
+  }
+  const fs::path output_ =
+      fs::temp_directory_path() / ("fernwick-sound-" + std::to_string(getpid()) + ".raw");
+};
+
+TEST_F(SoundTest, FirstModuleOfTheIssueSoundsAtStart) {
+  // About a second of 16-bit stereo at 44.1 kHz, most of it not silent.
+  EXPECT_TRUE(WaitFor([&] { return SoundingBytes() > 100000; }, kReactLimit))
+      << "the output holds " << SoundingBytes() << " non-silent bytes\n"
+      << ProgramLog();
+  ClickTheRabbit();
   ExpectCleanExit();
 }
 
