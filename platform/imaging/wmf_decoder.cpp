@@ -12,6 +12,11 @@
 // libwmf's gd device asks gd for a 0-to-360-degree chord to fill an ellipse, which
 // fills nothing; our ellipse hook fills solid-brush ellipses itself first.
 //
+// libwmf's gd device draws a wide pen by stamping a square brush of the pen's width
+// at every pixel of a line, so a pen many thousands of pixels wide takes minutes.
+// Pen widths are capped (on our copy of the records) at a width no picture needs,
+// and a time budget stops a drawing that still takes too long.
+//
 // libwmf places drawing in points relative to the window origin; the page is the
 // placeable bounding box from there, which is what Windows shows for files whose
 // window matches their bounding box (as writers make them).
@@ -23,7 +28,9 @@
 #include <libwmf/macro.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/imaging/decoders.h"
@@ -34,6 +41,40 @@ namespace fw::imaging::detail {
 namespace {
 
 constexpr const char* kType = "WMF";
+constexpr std::size_t kRecordsStart = 22 + 18;  // placeable and standard headers
+constexpr unsigned kCreatePenIndirect = 0x02FA;
+constexpr int kMaxPenPixels = 64;
+constexpr std::chrono::seconds kDrawingBudget{10};
+
+// Caps pen widths so that none is wider than kMaxPenPixels on the page.
+void CapPenWidths(std::vector<unsigned char>* records, unsigned units_per_inch) {
+  auto& r = *records;
+  const long max_units = static_cast<long>(kMaxPenPixels) * units_per_inch / 96;
+  std::size_t pos = kRecordsStart;
+  while (r.size() - pos >= 6) {
+    const std::uint64_t words = Le32(&r[pos]);
+    if (words < 3 || words * 2 > r.size() - pos) return;
+    if (Le16(&r[pos + 4]) == kCreatePenIndirect && words >= 5) {
+      const long width = std::labs(Le16s(&r[pos + 8]));
+      const auto capped = static_cast<std::uint16_t>(std::min(width, std::max(1L, max_units)));
+      r[pos + 8] = static_cast<unsigned char>(capped);
+      r[pos + 9] = static_cast<unsigned char>(capped >> 8);
+    }
+    pos += words * 2;
+  }
+}
+
+struct Budget {
+  std::chrono::steady_clock::time_point deadline;
+  bool exceeded = false;
+};
+
+// Called by libwmf between records; a non-zero answer stops playing.
+int CheckBudget(void* context, float) {
+  auto* budget = static_cast<Budget*>(context);
+  budget->exceeded = budget->exceeded || std::chrono::steady_clock::now() > budget->deadline;
+  return budget->exceeded ? 1 : 0;
+}
 
 struct PageHooks {
   void (*libwmf_begin)(wmfAPI*) = nullptr;
@@ -147,11 +188,17 @@ Picture DecodeWmf(Bytes data) {
   }
   // libwmf reads from a buffer it may not write to, but its signature is not const.
   std::vector<unsigned char> copy(data.begin(), data.end());
+  CapPenWidths(&copy, Le16(&data[14]));
+  Budget budget{std::chrono::steady_clock::now() + kDrawingBudget};
+  wmf_status_function(api.api, &budget, CheckBudget);
   if (wmf_mem_open(api.api, copy.data(), static_cast<long>(copy.size())) != wmf_E_None) {
     ThrowDamaged(kType, "it cannot be opened");
   }
   wmfD_Rect bbox{};
-  if (wmf_scan(api.api, 0, &bbox) != wmf_E_None) ThrowDamaged(kType, "its records cannot be read");
+  if (wmf_scan(api.api, 0, &bbox) != wmf_E_None) {
+    if (budget.exceeded) ThrowDamaged(kType, "reading it takes too long");
+    ThrowDamaged(kType, "its records cannot be read");
+  }
 
   wmf_gd_t* ddata = WMF_GD_GetData(api.api);
   ddata->type = wmf_gd_png;  // with no output flag: draw, write nothing, release the page
@@ -173,6 +220,7 @@ Picture DecodeWmf(Bytes data) {
   current_hooks = &hooks;
   const wmf_error_t played = wmf_play(api.api, 0, &bbox);
   current_hooks = nullptr;
+  if (budget.exceeded) ThrowDamaged(kType, "drawing it takes too long");
   if (played != wmf_E_None || !hooks.copied) ThrowDamaged(kType, "its records cannot be drawn");
   return picture;
 }

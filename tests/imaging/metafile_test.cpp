@@ -170,6 +170,23 @@ TEST(Metafile, DamagedFilesAreRefused) {
   EXPECT_EQ(DecodeError(bad_record, "emf"), "Damaged EMF file: a record has an invalid size");
 }
 
+// A pen tens of thousands of pixels wide (found by fuzzing) once kept libwmf busy
+// for minutes; it is drawn at a capped width instead.
+TEST(Metafile, HugeWmfPenIsDrawnCapped) {
+  auto bytes = metagen::MakeWmf({320, 200, Pattern::kQuadrants});
+  // The null pen record follows the placeable header, the standard header and
+  // three 4- or 5-word records; make it a solid pen 30000 units wide.
+  const std::size_t pen = 22 + 18 + 10 + 10 + 8;
+  ASSERT_EQ(bytes[pen + 4], 0xFA);
+  Put16(&bytes, pen + 6, 0);      // solid
+  Put16(&bytes, pen + 8, 30000);  // width
+  const Picture picture = DecodePicture(bytes, "wmf");
+  ASSERT_EQ(picture.width, 320);
+  // Outlines at most 64 pixels wide leave the quadrants' middles as they were.
+  EXPECT_EQ(picture.At(80, 50), 0xFFC02020u);
+  EXPECT_EQ(picture.At(240, 150), 0xFF2040C0u);
+}
+
 // Records damaged inside a valid frame: any result but a crash.
 TEST(Metafile, ScrambledRecordsDoNotCrash) {
   for (const char* type : {"wmf", "emf"}) {
