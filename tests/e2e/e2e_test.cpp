@@ -356,6 +356,13 @@ struct ServerSuite {
       return;
     }
     display = ":" + number.substr(0, number.find('\n'));
+    // The number can come before the server takes connections on a busy
+    // machine; a program started then would find no display.
+    while (!ServerAccepts(display.c_str()) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!ServerAccepts(display.c_str()))
+      error = serverArgv[0] + " takes no connections on " + display;
   }
 
   void Stop() {
@@ -479,7 +486,10 @@ class E2eTest : public ProgramTest {
  protected:
   static void SetUpTestSuite() {
     suite_.Start("xvfb",
-                 {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+                 // -noreset: otherwise the server resets whenever its last client
+                 // leaves (an xdotool call), refusing connections for a moment.
+                 {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                  "-noreset"});
   }
   static void TearDownTestSuite() { suite_.Stop(); }
   ServerSuite& Suite() override { return suite_; }

@@ -17,6 +17,13 @@ int IgnoreError(::Display*, XErrorEvent*) {
 
 // xdotool has no command for this: its windowclose destroys the window behind
 // the program's back.
+bool ServerAccepts(const char* name) {
+  ::Display* display = XOpenDisplay(name);
+  if (!display) return false;
+  XCloseDisplay(display);
+  return true;
+}
+
 bool SendCloseRequest(unsigned long window) {
   ::Display* display = XOpenDisplay(nullptr);
   if (!display) return false;

@@ -9,6 +9,9 @@ namespace fw::e2e {
 // (WM_DELETE_WINDOW). False when the display cannot be reached.
 bool SendCloseRequest(unsigned long window);
 
+// True once the X server at `display` (":N") accepts a connection.
+bool ServerAccepts(const char* display);
+
 struct ScreenMode {
   int width = 0, height = 0;
   int refresh = 0;  // hertz, as RandR reports the current mode; 0 when unknown
