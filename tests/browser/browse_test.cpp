@@ -111,7 +111,9 @@ TEST_F(BrowseTest, CategoryPressesAnswerOnTheirRowsOnly) {
     f.CategoryFolder.SetDirectory(folder_.Folder());
     f.Image23MouseDown(ui::MouseButton::Left, 5, c.y);
     EXPECT_EQ(f.Label2.Visible(), *c.opened != 0);
-    if (*c.opened) EXPECT_EQ(f.CategoryFolder.Name(), c.opened);
+    if (*c.opened) {
+      EXPECT_EQ(f.CategoryFolder.Name(), c.opened);
+    }
   }
 }
 
