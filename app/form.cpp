@@ -129,7 +129,8 @@ void TForm1::WireHandlers() {
   // The window runs every event inside its guard, so what escapes a handler
   // ends that event and reaches the error box.
   auto handler = [this](auto member) {
-    return [this, member](auto&&... args) { (this->*member)(std::forward<decltype(args)>(args)...); };
+    return
+        [this, member](auto&&... args) { (this->*member)(std::forward<decltype(args)>(args)...); };
   };
 
   Image1.OnMouseMove = handler(&TForm1::Image1MouseMove);
@@ -221,8 +222,12 @@ void TForm1::FormClose() {
   SetDisplayMode(SavedScreenWidth, SavedScreenHeight, SavedRefreshRate);
 }
 
-void TForm1::Image9Click() { window.Close(); }
+void TForm1::Image9Click() {
+  window.Close();
+}
 
-void TForm1::Image6DragOver(ScreenElement&, int, int, DragState, bool& accept) { accept = true; }
+void TForm1::Image6DragOver(ScreenElement&, int, int, DragState, bool& accept) {
+  accept = true;
+}
 
 }  // namespace fw::app

@@ -29,14 +29,32 @@ void TForm1::Image1MouseMove(int x, int y) {
   }
 }
 
-void TForm1::Image2MouseMove(int, int) { HideAll({&Image3, &Image4, &Image5}); }
-void TForm1::Image3MouseMove(int, int) { HideAll({&Image2, &Image4, &Image5}); }
-void TForm1::Image4MouseMove(int, int) { HideAll({&Image2, &Image3, &Image5}); }
-void TForm1::Image5MouseMove(int, int) { HideAll({&Image2, &Image3, &Image4}); }
-void TForm1::Image10MouseMove(int, int) { HideAll({&Image11, &Image12, &Image13, &Image14}); }
-void TForm1::Image11MouseMove(int, int) { HideAll({&Image10, &Image12, &Image13, &Image14}); }
-void TForm1::Image12MouseMove(int, int) { HideAll({&Image10, &Image11, &Image13, &Image14}); }
-void TForm1::Image13MouseMove(int, int) { HideAll({&Image10, &Image11, &Image12, &Image14}); }
-void TForm1::Image14MouseMove(int, int) { HideAll({&Image10, &Image11, &Image12, &Image13}); }
+void TForm1::Image2MouseMove(int, int) {
+  HideAll({&Image3, &Image4, &Image5});
+}
+void TForm1::Image3MouseMove(int, int) {
+  HideAll({&Image2, &Image4, &Image5});
+}
+void TForm1::Image4MouseMove(int, int) {
+  HideAll({&Image2, &Image3, &Image5});
+}
+void TForm1::Image5MouseMove(int, int) {
+  HideAll({&Image2, &Image3, &Image4});
+}
+void TForm1::Image10MouseMove(int, int) {
+  HideAll({&Image11, &Image12, &Image13, &Image14});
+}
+void TForm1::Image11MouseMove(int, int) {
+  HideAll({&Image10, &Image12, &Image13, &Image14});
+}
+void TForm1::Image12MouseMove(int, int) {
+  HideAll({&Image10, &Image11, &Image13, &Image14});
+}
+void TForm1::Image13MouseMove(int, int) {
+  HideAll({&Image10, &Image11, &Image12, &Image14});
+}
+void TForm1::Image14MouseMove(int, int) {
+  HideAll({&Image10, &Image11, &Image12, &Image13});
+}
 
 }  // namespace fw::app

@@ -18,8 +18,12 @@ void TForm1::Image17MouseDown(MouseButton, int, int) {
   Timer3.SetEnabled(true);
 }
 
-void TForm1::Image16MouseUp(MouseButton, int, int) { Timer3.SetEnabled(false); }
-void TForm1::Image17MouseUp(MouseButton, int, int) { Timer3.SetEnabled(false); }
+void TForm1::Image16MouseUp(MouseButton, int, int) {
+  Timer3.SetEnabled(false);
+}
+void TForm1::Image17MouseUp(MouseButton, int, int) {
+  Timer3.SetEnabled(false);
+}
 
 void TForm1::Timer3Timer() {
   if (ListScrollDirection == 1 && ListTop > 0) --ListTop;

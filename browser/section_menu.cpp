@@ -9,9 +9,15 @@ constexpr int kGlyph = 16;
 constexpr int kRowPitch = 32;
 }  // namespace
 
-void TForm1::Image2Click() { OpenSection("MAG/ASCII/", SectionAscii); }
-void TForm1::Image3Click() { OpenSection("MAG/MUSIC/", SectionMusic); }
-void TForm1::Image4Click() { OpenSection("MAG/HIRES/", SectionHires); }
+void TForm1::Image2Click() {
+  OpenSection("MAG/ASCII/", SectionAscii);
+}
+void TForm1::Image3Click() {
+  OpenSection("MAG/MUSIC/", SectionMusic);
+}
+void TForm1::Image4Click() {
+  OpenSection("MAG/HIRES/", SectionHires);
+}
 
 void TForm1::OpenSection(const std::string& folder, std::int32_t section) {
   SectionLister.SetDirectory(content::ResolveContentPath(ProgramFolder(), folder));

@@ -53,8 +53,12 @@ void TForm1::Image7MouseDown(MouseButton, int, int) {
   Timer1.SetEnabled(true);
 }
 
-void TForm1::Image6MouseUp(MouseButton, int, int) { Timer1.SetEnabled(false); }
-void TForm1::Image7MouseUp(MouseButton, int, int) { Timer1.SetEnabled(false); }
+void TForm1::Image6MouseUp(MouseButton, int, int) {
+  Timer1.SetEnabled(false);
+}
+void TForm1::Image7MouseUp(MouseButton, int, int) {
+  Timer1.SetEnabled(false);
+}
 
 void TForm1::Timer1Timer() {
   const int lowest = kViewportHeight - Image19.Height();
@@ -96,7 +100,9 @@ void TForm1::FormKeyDown(int key) {
   PageTargetTop = Image19.Top();
 }
 
-void TForm1::FormKeyUp(int) { Timer1.SetEnabled(false); }
+void TForm1::FormKeyUp(int) {
+  Timer1.SetEnabled(false);
+}
 
 void TForm1::FormMouseWheelDown(int, int) {
   if (!Panel2.Visible()) return;

@@ -105,10 +105,10 @@ class ScreenElement {
   bool autoDrag = false;  // a left press starts a drag at once
 
   // Pictures. With auto-size on the element takes the picture's size whenever a
-  // picture is set and whenever auto-size is switched on (0x0 without a picture); setting the width or
-  // height directly is obeyed either way. A picture is always drawn at its own
-  // size, clipped to the element (the stretch flag is kept but never drawn).
-  // Pixels are blended over what lies beneath by their alpha.
+  // picture is set and whenever auto-size is switched on (0x0 without a picture); setting the width
+  // or height directly is obeyed either way. A picture is always drawn at its own size, clipped to
+  // the element (the stretch flag is kept but never drawn). Pixels are blended over what lies
+  // beneath by their alpha.
   const PicturePtr& GetPicture() const { return picture_; }
   void SetPicture(PicturePtr picture);
   void SetPicture(Picture picture) {

@@ -22,7 +22,8 @@ TEST_F(FormTest, StartStateShowsOnlyTheSkinTitleViewportAndThumbs) {
                        (e->Kind() == ui::ElementKind::Text && !e->Text().empty());
     if (draws && !e->Parent()) drawing.push_back(e->Name());
   }
-  EXPECT_EQ(drawing, (std::vector<std::string>{"Image1", "Label3", "Image21", "Image24", "Panel2"}));
+  EXPECT_EQ(drawing,
+            (std::vector<std::string>{"Image1", "Label3", "Image21", "Image24", "Panel2"}));
   for (ScreenElement* hotspot : {&f.Image6, &f.Image7, &f.Image15, &f.Image16, &f.Image17}) {
     EXPECT_TRUE(hotspot->Visible()) << hotspot->Name();
     EXPECT_FALSE(hotspot->GetPicture()) << hotspot->Name();
@@ -45,11 +46,14 @@ TEST_F(FormTest, CompiledInPicturesHaveTheirDesignedSizes) {
     ScreenElement* e;
     int left, top, width, height;
   } cases[] = {
-      {&f.Image1, 0, 0, 1024, 768},    {&f.Image2, 242, 108, 113, 34},  {&f.Image3, 355, 108, 116, 34},
-      {&f.Image4, 471, 108, 114, 34},  {&f.Image5, 585, 108, 107, 34},  {&f.Image9, 0, 613, 97, 84},
-      {&f.Image10, 390, 694, 52, 26},  {&f.Image11, 442, 694, 47, 26},  {&f.Image12, 489, 694, 47, 26},
-      {&f.Image13, 536, 694, 47, 26},  {&f.Image14, 583, 694, 52, 26},  {&f.Image20, 905, 287, 69, 23},
-      {&f.Image21, 863, 178, 10, 17},  {&f.Image22, 8, 8, 415, 16},     {&f.Image24, 1004, 166, 10, 17},
+      {&f.Image1, 0, 0, 1024, 768},    {&f.Image2, 242, 108, 113, 34},
+      {&f.Image3, 355, 108, 116, 34},  {&f.Image4, 471, 108, 114, 34},
+      {&f.Image5, 585, 108, 107, 34},  {&f.Image9, 0, 613, 97, 84},
+      {&f.Image10, 390, 694, 52, 26},  {&f.Image11, 442, 694, 47, 26},
+      {&f.Image12, 489, 694, 47, 26},  {&f.Image13, 536, 694, 47, 26},
+      {&f.Image14, 583, 694, 52, 26},  {&f.Image20, 905, 287, 69, 23},
+      {&f.Image21, 863, 178, 10, 17},  {&f.Image22, 8, 8, 415, 16},
+      {&f.Image24, 1004, 166, 10, 17},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.e->Name());
@@ -84,7 +88,8 @@ TEST_F(FormTest, StartFrameIsTheSkinWithThePageTitleAndThumbs) {
   const ui::Picture& page = *f.Image19.GetPicture();
   const ui::Picture& knob = *f.Image21.GetPicture();
   // Skin outside every other element, e.g. the logo and the rabbit.
-  for (auto [x, y] : {std::pair{500, 40}, std::pair{40, 650}, std::pair{1000, 760}, std::pair{300, 120}}) {
+  for (auto [x, y] :
+       {std::pair{500, 40}, std::pair{40, 650}, std::pair{1000, 760}, std::pair{300, 120}}) {
     EXPECT_EQ(f.window.PixelAt(x, y), skin.At(x, y) & 0xFFFFFF) << x << "," << y;
   }
   // The viewport shows the top of the start page.
@@ -152,7 +157,8 @@ TEST_F(FormTest, DisplayIsSavedSwitchedPlacedAndRestoredInOrder) {
     bool byRabbit;
   } cases[] = {{60, true}, {75, false}, {0, true}, {0, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "refresh " << c.refresh << (c.byRabbit ? " rabbit" : " close"));
+    SCOPED_TRACE(testing::Message()
+                 << "refresh " << c.refresh << (c.byRabbit ? " rabbit" : " close"));
     form_.reset();
     display_ = FakeDisplay{};
     display_.refresh = c.refresh;
@@ -166,11 +172,10 @@ TEST_F(FormTest, DisplayIsSavedSwitchedPlacedAndRestoredInOrder) {
       f.window.Close();  // the platform's own close command
     }
     const std::string r = std::to_string(c.refresh);
-    EXPECT_EQ(display_.calls,
-              (std::vector<std::string>{"ScreenWidth", "ScreenHeight", "RefreshRate",
-                                        "SetDisplayMode(1024,768," + r + ")",
-                                        "PlaceWindow(0,0,1024,768)",
-                                        "SetDisplayMode(1920,1080," + r + ")"}));
+    EXPECT_EQ(display_.calls, (std::vector<std::string>{
+                                  "ScreenWidth", "ScreenHeight", "RefreshRate",
+                                  "SetDisplayMode(1024,768," + r + ")", "PlaceWindow(0,0,1024,768)",
+                                  "SetDisplayMode(1920,1080," + r + ")"}));
     EXPECT_TRUE(f.window.Closed());
   }
 }

@@ -17,9 +17,9 @@ class HoverTest : public FormTest {
   }
   std::vector<std::string> Lit() const {
     std::vector<std::string> lit;
-    for (ScreenElement* e : {&form_->Image2, &form_->Image3, &form_->Image4, &form_->Image5,
-                             &form_->Image9, &form_->Image10, &form_->Image11, &form_->Image12,
-                             &form_->Image13, &form_->Image14}) {
+    for (ScreenElement* e :
+         {&form_->Image2, &form_->Image3, &form_->Image4, &form_->Image5, &form_->Image9,
+          &form_->Image10, &form_->Image11, &form_->Image12, &form_->Image13, &form_->Image14}) {
       if (e->Visible()) lit.push_back(e->Name());
     }
     return lit;
@@ -31,11 +31,14 @@ TEST_F(HoverTest, EachButtonLightsOverItsOwnAreaWithInclusiveBounds) {
     int x, y;
     std::vector<std::string> lit;
   } cases[] = {
-      {300, 120, {"Image2"}},  {400, 120, {"Image3"}},   {500, 120, {"Image4"}},
-      {600, 120, {"Image5"}},  {20, 650, {"Image9"}},    {400, 700, {"Image10"}},
-      {450, 700, {"Image11"}}, {500, 700, {"Image12"}},  {550, 700, {"Image13"}},
-      {600, 700, {"Image14"}}, {100, 300, {}},           {692, 142, {"Image5"}},  // right/bottom edge
-      {693, 120, {}},          {242, 107, {}},           {635, 720, {"Image14"}},
+      {300, 120, {"Image2"}},  {400, 120, {"Image3"}},
+      {500, 120, {"Image4"}},  {600, 120, {"Image5"}},
+      {20, 650, {"Image9"}},   {400, 700, {"Image10"}},
+      {450, 700, {"Image11"}}, {500, 700, {"Image12"}},
+      {550, 700, {"Image13"}}, {600, 700, {"Image14"}},
+      {100, 300, {}},          {692, 142, {"Image5"}},  // right/bottom edge
+      {693, 120, {}},          {242, 107, {}},
+      {635, 720, {"Image14"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

@@ -12,14 +12,14 @@ TEST(TitleText, Utf8BecomesWindows1252) {
     const char* cp1252;
   } cases[] = {
       {"plain title", "plain title"},
-      {"\xC3\xBF\xC3\xBF", "\xFF\xFF"},          // ÿÿ, as one corpus module has it
-      {"caf\xC3\xA9", "caf\xE9"},                 // Latin-1 range
-      {"\xE2\x82\xAC 5", "\x80 5"},               // euro sign: 0x80 in Windows-1252
-      {"\xE2\x80\x94", "\x97"},                   // em dash
-      {"\xE6\x97\xA5", "?"},                      // no place in the code page
-      {"\xF0\x9F\x8E\xB5!", "?!"},                // four-byte sequence
-      {"bad \xC3", "bad ?"},                      // cut-off sequence
-      {"\x80x", "?x"},                            // stray continuation byte
+      {"\xC3\xBF\xC3\xBF", "\xFF\xFF"},  // ÿÿ, as one corpus module has it
+      {"caf\xC3\xA9", "caf\xE9"},        // Latin-1 range
+      {"\xE2\x82\xAC 5", "\x80 5"},      // euro sign: 0x80 in Windows-1252
+      {"\xE2\x80\x94", "\x97"},          // em dash
+      {"\xE6\x97\xA5", "?"},             // no place in the code page
+      {"\xF0\x9F\x8E\xB5!", "?!"},       // four-byte sequence
+      {"bad \xC3", "bad ?"},             // cut-off sequence
+      {"\x80x", "?x"},                   // stray continuation byte
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -156,7 +156,7 @@ TEST_F(BrowseTest, HeldListArrowsScrollOneLinePerTickAndStopAtTheEnds) {
   f.window.AdvanceTime(1000);
   EXPECT_EQ(f.ListTop, 4) << "stops with the last file on the last line";
   EXPECT_EQ(f.Image24.Top(), 256);
-  f.window.PointerUp(ui::MouseButton::Left, 500, 500);  // released anywhere: captured
+  f.window.PointerUp(ui::MouseButton::Left, 500, 500);     // released anywhere: captured
   f.window.PointerDown(ui::MouseButton::Left, 1005, 150);  // up arrow
   f.window.AdvanceTime(200);
   f.window.PointerUp(ui::MouseButton::Left, 1005, 150);

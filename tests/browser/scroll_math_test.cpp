@@ -12,9 +12,9 @@ TEST(ScrollMath, ListTopForThumb) {
     int thumb, count, listTop;
   } cases[] = {
       {211, 55, 22},  // p = 50: Round(22.5) = 22, ties to even
-      {166, 55, 0},   {256, 55, 45},
-      {181, 13, 1},   // exactly 0.5 in decimal; the extended step lands just above it
-      {211, 11, 0},   // 0.5 exactly: ties to even
+      {166, 55, 0},  {256, 55, 45},
+      {181, 13, 1},  // exactly 0.5 in decimal; the extended step lands just above it
+      {211, 11, 0},  // 0.5 exactly: ties to even
       {256, 11, 1},
   };
   for (const Case& c : cases) {

@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 class EdgeTest : public FormTest {
  protected:
   void SetUp() override {

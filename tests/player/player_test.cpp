@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 class PlayerTest : public FormTest {
  protected:
   // Lays out MAG/MUSIC with the given categories and (file, title, orders).
@@ -24,7 +23,8 @@ class PlayerTest : public FormTest {
   };
   void AddTunes(const std::vector<Tune>& tunes) {
     for (const Tune& t : tunes) {
-      folder_.AddFile(fs::path("MAG/MUSIC") / t.category / t.file, MakeTestModule(t.title, t.orders));
+      folder_.AddFile(fs::path("MAG/MUSIC") / t.category / t.file,
+                      MakeTestModule(t.title, t.orders));
     }
   }
   std::string PathOf(const std::string& category, const std::string& file) const {
@@ -32,7 +32,8 @@ class PlayerTest : public FormTest {
   }
   // Mixes until the playing module has ended (or a bound of ten seconds).
   void PlayToEnd() {
-    for (int i = 0; i < 100 && BASS_ChannelIsActive(form_->MusicHandle) == kBassActivePlaying; ++i) {
+    for (int i = 0; i < 100 && BASS_ChannelIsActive(form_->MusicHandle) == kBassActivePlaying;
+         ++i) {
       BassRenderForTest(4410);
     }
     ASSERT_NE(BASS_ChannelIsActive(form_->MusicHandle), kBassActivePlaying);
@@ -80,7 +81,8 @@ TEST_F(PlayerTest, TitleCases) {
   EXPECT_EQ(f.Label3.Text(), "CAT - ") << "empty title keeps the trailing blank";
   f.Image14Click();
   // The longest title the format holds comes through whole.
-  EXPECT_EQ(f.Label3.Text(), "CAT - " + std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle_, 'L'));
+  EXPECT_EQ(f.Label3.Text(),
+            "CAT - " + std::string(modgen::LimitsOf(modgen::Format::kIt).maxTitle_, 'L'));
   f.Image14Click();
   EXPECT_EQ(f.Label3.Text(), "CAT - ");
   EXPECT_EQ(f.MusicHandle, 0u);
@@ -100,7 +102,11 @@ TEST_F(PlayerTest, TransportButtons) {
     std::vector<Step> steps;
   } cases[] = {
       {"next and previous wrap",
-       {{"next", 1, 1, 1}, {"next", 2, 1, 1}, {"next", 0, 1, 1}, {"prev", 2, 1, 1}, {"prev", 1, 1, 1}}},
+       {{"next", 1, 1, 1},
+        {"next", 2, 1, 1},
+        {"next", 0, 1, 1},
+        {"prev", 2, 1, 1},
+        {"prev", 1, 1, 1}}},
       {"pause toggles", {{"pause", 0, 3, 1}, {"pause", 0, 1, 1}, {"pause", 0, 3, 1}}},
       {"play restarts a paused module", {{"mix", 0, 1, 1}, {"pause", 0, 3, 1}, {"play", 0, 1, 1}}},
       {"stop then play", {{"stop", 0, 0, 0}, {"play", 0, 1, 1}}},
@@ -234,7 +240,10 @@ TEST_F(PlayerTest, NoOutputDeviceShowsInitErrorAndCarriesOn) {
   const std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   app::TForm1& f = Create();
-  if (old) setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+  if (old)
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_AUDIODRIVER");
 
   const ui::Dialog* box = f.window.CurrentDialog();
   ASSERT_NE(box, nullptr);

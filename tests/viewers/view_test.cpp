@@ -16,7 +16,8 @@ class ViewTest : public FormTest {
     FormTest::SetUp();
     folder_.AddStartPage();
   }
-  std::string AddPicture(const std::string& relative, int w, int h, std::uint32_t fill = 0xFF808080u) {
+  std::string AddPicture(const std::string& relative, int w, int h,
+                         std::uint32_t fill = 0xFF808080u) {
     const fs::path p = folder_.Path() / relative;
     fs::create_directories(p.parent_path());
     picgen::RgbImage image(w, h, fill);
@@ -56,7 +57,8 @@ TEST_F(ViewTest, ThumbDroppedEasesThePageTowardsItsTarget) {
     Tick();
     tops.push_back(f.Image19.Top());
   }
-  EXPECT_EQ((std::vector<int>(tops.begin(), tops.begin() + 4)), (std::vector<int>{-52, -94, -128, -155}));
+  EXPECT_EQ((std::vector<int>(tops.begin(), tops.begin() + 4)),
+            (std::vector<int>{-52, -94, -128, -155}));
   EXPECT_NE(tops[19], -260);
   EXPECT_EQ(tops[20], -260) << "reached after 21 ticks";
   EXPECT_EQ(tops[24], -260) << "stops once less than 5 pixels from the target";

@@ -281,7 +281,7 @@ struct SdlHost::Impl {
             // its capture and ends without a drop.
             if (screen.Captured() || screen.Dragging()) {
               screen.OnCursorChanged = nullptr;
-  SDL_CaptureMouse(SDL_FALSE);
+              SDL_CaptureMouse(SDL_FALSE);
               screen.CaptureLost();
             }
             break;
