@@ -29,7 +29,7 @@ Picture DecodeWithSdl(Bytes data, const BmpInfo& info) {
   loaded.reset();
   if (argb->w != info.width || argb->h != info.height) ThrowDamaged(kType, "unexpected size");
 
-  Picture picture(argb->w, argb->h);
+  Picture picture = NewPicture(argb->w, argb->h);
   const auto* base = static_cast<const std::uint8_t*>(argb->pixels);
   for (int y = 0; y < argb->h; ++y) {
     std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * argb->w],

@@ -120,7 +120,7 @@ std::array<std::uint32_t, 256> ReadBmpPalette(Bytes data, const BmpInfo& info) {
 Picture DecodeBmpRle(Bytes data, const BmpInfo& info) {
   const std::array<std::uint32_t, 256> palette = ReadBmpPalette(data, info);
   const bool four_bit = info.compression == kBmpRle4;
-  Picture picture(info.width, info.height, palette[0]);
+  Picture picture = NewPicture(info.width, info.height, palette[0]);
   // Rows are stored bottom-up: row 0 of the data is the picture's last row.
   std::int64_t x = 0;
   std::int64_t y = info.height - 1;

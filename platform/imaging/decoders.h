@@ -24,6 +24,11 @@ Picture DecodeEmf(Bytes data);
 // allocated for them. `type` names the format in the message ("PNG").
 void CheckSize(std::int64_t width, std::int64_t height, const char* type);
 
+// A picture of the given size (already checked) filled with `fill`. Large pictures
+// are backed by huge pages where the system offers them: first touching tens of
+// megabytes in 4 KB pages can cost more than decoding the picture.
+Picture NewPicture(int width, int height, std::uint32_t fill = 0xFF000000u);
+
 // "Damaged <type> file: <what>".
 [[noreturn]] void ThrowDamaged(const char* type, const std::string& what);
 

@@ -119,7 +119,7 @@ Picture DecodeEmf(Bytes data) {
   }
   cairo_surface_flush(surface.get());
 
-  Picture picture(size.width, size.height, 0);
+  Picture picture = NewPicture(size.width, size.height, 0);
   const unsigned char* base = cairo_image_surface_get_data(surface.get());
   const int stride = cairo_image_surface_get_stride(surface.get());
   for (int y = 0; y < size.height; ++y) {

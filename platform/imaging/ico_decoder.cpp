@@ -57,7 +57,7 @@ Picture DecodeDib(Bytes bytes) {
   const bool has_mask = colour_bytes + mask_row_bytes * info.height <= room;
   if (!has_mask && info.bits_per_pixel != 32) ThrowDamaged(kType, "data ends early");
 
-  Picture picture(info.width, info.height);
+  Picture picture = NewPicture(info.width, info.height);
   bool any_alpha = false;
   for (int row = 0; row < info.height; ++row) {
     const int y = info.top_down ? row : info.height - 1 - row;

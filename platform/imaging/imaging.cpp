@@ -1,6 +1,7 @@
 #include "platform/imaging/imaging.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,6 +105,24 @@ void CheckSize(std::int64_t width, std::int64_t height, const char* type) {
     throw PictureError("Picture too large (" + std::to_string(width) + "x" +
                        std::to_string(height) + ")");
   }
+}
+
+Picture NewPicture(int width, int height, std::uint32_t fill) {
+  constexpr std::uintptr_t kHugePage = 2u << 20;
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  picture.pixels.reserve(count);
+#ifdef MADV_HUGEPAGE
+  // reserve() allocates without touching; the advice must come before the fill.
+  const auto begin = reinterpret_cast<std::uintptr_t>(picture.pixels.data());
+  const std::uintptr_t start = (begin + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = (begin + count * sizeof(std::uint32_t)) & ~(kHugePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+  picture.pixels.resize(count, fill);
+  return picture;
 }
 
 void ThrowDamaged(const char* type, const std::string& what) {

@@ -190,8 +190,8 @@ Picture DecodeJpeg(Bytes data) {
   }
   if (!StartDecompress(&decoder)) ThrowDamaged(kType, decoder.error.message);
   if (!ProgressiveScansComplete(decoder.cinfo)) ThrowDamaged(kType, "scans are missing");
-  Picture picture(static_cast<int>(decoder.cinfo.output_width),
-                  static_cast<int>(decoder.cinfo.output_height));
+  Picture picture = NewPicture(static_cast<int>(decoder.cinfo.output_width),
+                               static_cast<int>(decoder.cinfo.output_height));
   if (!ReadRows(&decoder, picture.pixels.data())) ThrowDamaged(kType, decoder.error.message);
   if (decoder.cinfo.out_color_space == JCS_CMYK) {
     ConvertCmyk(&picture, decoder.cinfo.saw_Adobe_marker);

@@ -6,10 +6,12 @@
 // stored values as other Windows and Linux viewers show them.
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/imaging/decoders.h"
@@ -52,7 +54,31 @@ struct PngHeader {
   int color_type = 0;
   int interlace = 0;
   std::size_t rowbytes = 0;
+  // Palette pictures stored row by row are read as one index a byte and mapped
+  // through this table, which is quicker than libpng's chain of transforms.
+  bool indexed = false;
+  std::uint32_t palette[256] = {};
 };
+
+void FillPalette(png_structp png, png_infop info, PngHeader* header) {
+  std::fill(std::begin(header->palette), std::end(header->palette), 0xFF000000u);
+  png_colorp colours = nullptr;
+  int count = 0;
+  if (png_get_PLTE(png, info, &colours, &count) & PNG_INFO_PLTE) {
+    for (int i = 0; i < count && i < 256; ++i) {
+      header->palette[i] = 0xFF000000u | static_cast<std::uint32_t>(colours[i].red) << 16 |
+                           static_cast<std::uint32_t>(colours[i].green) << 8 | colours[i].blue;
+    }
+  }
+  png_bytep alphas = nullptr;
+  int alpha_count = 0;
+  if (png_get_tRNS(png, info, &alphas, &alpha_count, nullptr) & PNG_INFO_tRNS) {
+    for (int i = 0; i < alpha_count && i < 256; ++i) {
+      header->palette[i] =
+          (header->palette[i] & 0x00FFFFFFu) | static_cast<std::uint32_t>(alphas[i]) << 24;
+    }
+  }
+}
 
 // Reads the chunks before the pixels and sets the transforms that give 8-bit
 // BGRA (ARGB words on little-endian machines).
@@ -61,6 +87,14 @@ bool ReadHeader(png_structp png, png_infop info, PngHeader* header) {
   png_read_info(png, info);
   png_get_IHDR(png, info, &header->width, &header->height, &header->bit_depth, &header->color_type,
                &header->interlace, nullptr, nullptr);
+  if (header->color_type == PNG_COLOR_TYPE_PALETTE && header->interlace == PNG_INTERLACE_NONE) {
+    header->indexed = true;
+    FillPalette(png, info, header);
+    png_set_packing(png);
+    png_read_update_info(png, info);
+    header->rowbytes = png_get_rowbytes(png, info);
+    return true;
+  }
   if (header->color_type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (header->color_type == PNG_COLOR_TYPE_GRAY && header->bit_depth < 8) {
     png_set_expand_gray_1_2_4_to_8(png);
@@ -89,6 +123,17 @@ bool ReadRows(png_structp png, png_bytepp rows) {
   png_read_image(png, rows);
   // The end of the compressed stream and the chunks after it are checked too: a
   // stream cut short there is a damaged file even when every row arrived.
+  png_read_end(png, nullptr);
+  return true;
+}
+
+bool ReadIndexedRows(png_structp png, const PngHeader& header, png_bytep row, std::uint32_t* out) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  for (png_uint_32 y = 0; y < header.height; ++y) {
+    png_read_row(png, row, nullptr);
+    std::uint32_t* dest = out + static_cast<std::size_t>(y) * header.width;
+    for (png_uint_32 x = 0; x < header.width; ++x) dest[x] = header.palette[row[x]];
+  }
   png_read_end(png, nullptr);
   return true;
 }
@@ -140,11 +185,19 @@ Picture DecodePng(Bytes data) {
     ThrowDamaged(kType, "the data cannot hold " + std::to_string(header.width) + "x" +
                             std::to_string(header.height) + " pixels");
   }
-  if (header.rowbytes != static_cast<std::size_t>(header.width) * 4) {
+  const std::size_t bytes_per_pixel = header.indexed ? 1 : 4;
+  if (header.rowbytes != static_cast<std::size_t>(header.width) * bytes_per_pixel) {
     ThrowDamaged(kType, "unexpected row layout");
   }
 
-  Picture picture(static_cast<int>(header.width), static_cast<int>(header.height));
+  Picture picture = NewPicture(static_cast<int>(header.width), static_cast<int>(header.height));
+  if (header.indexed) {
+    std::vector<png_byte> row(header.rowbytes);
+    if (!ReadIndexedRows(handles.png, header, row.data(), picture.pixels.data())) {
+      ThrowDamaged(kType, source.message);
+    }
+    return picture;
+  }
   std::vector<png_bytep> rows(header.height);
   for (png_uint_32 y = 0; y < header.height; ++y) {
     rows[y] =

@@ -210,7 +210,7 @@ Picture DecodeWmf(Bytes data) {
   ddata->bbox.BR = {static_cast<float>(size.inches_wide * 72),
                     static_cast<float>(size.inches_high * 72)};
 
-  Picture picture(size.width, size.height, 0);
+  Picture picture = NewPicture(size.width, size.height, 0);
   auto* functions = static_cast<wmfFunctionReference*>(api.api->function_reference);
   PageHooks hooks{functions->device_begin, functions->device_end, functions->draw_ellipse, &picture,
                   false};
