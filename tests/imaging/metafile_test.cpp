@@ -12,8 +12,8 @@
 namespace fw::imaging {
 namespace {
 
+using metagen::Drawing;
 using metagen::Pattern;
-using metagen::Spec;
 
 std::string DecodeError(const std::vector<std::uint8_t>& bytes, const char* type) {
   try {
@@ -37,16 +37,17 @@ class Metafiles : public ::testing::TestWithParam<MetafileCase> {};
 // exactly the pattern's colour, or fully transparent where nothing is drawn.
 TEST_P(Metafiles, DrawnWhereDrawnTransparentElsewhere) {
   const MetafileCase& c = GetParam();
-  const Spec spec{c.width, c.height, c.pattern};
-  const auto bytes = std::string(c.type) == "wmf" ? metagen::MakeWmf(spec) : metagen::MakeEmf(spec);
+  const Drawing drawing{c.width, c.height, c.pattern};
+  const auto bytes =
+      std::string(c.type) == "wmf" ? metagen::MakeWmf(drawing) : metagen::MakeEmf(drawing);
   const Picture picture = DecodePicture(bytes, c.type);
   ASSERT_EQ(picture.width, c.width);
   ASSERT_EQ(picture.height, c.height);
   int checked = 0;
   for (int y = 0; y < c.height; ++y) {
     for (int x = 0; x < c.width; ++x) {
-      if (metagen::NearEdge(spec, x, y)) continue;
-      const std::uint32_t expected = *metagen::ExpectedPixel(spec, x, y);
+      if (metagen::NearEdge(drawing, x, y)) continue;
+      const std::uint32_t expected = *metagen::ExpectedPixel(drawing, x, y);
       const std::uint32_t actual = picture.At(x, y);
       if (expected == 0) {
         ASSERT_EQ(actual >> 24, 0u)
@@ -79,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Patterns, Metafiles,
 TEST(Metafile, ShapesSceneDrawsAndLeavesGaps) {
   for (const char* type : {"wmf", "emf"}) {
     SCOPED_TRACE(type);
-    const Spec spec{320, 200, Pattern::kShapes};
+    const Drawing drawing{320, 200, Pattern::kShapes};
     const Picture picture = DecodePicture(
-        std::string(type) == "wmf" ? metagen::MakeWmf(spec) : metagen::MakeEmf(spec), type);
+        std::string(type) == "wmf" ? metagen::MakeWmf(drawing) : metagen::MakeEmf(drawing), type);
     // Top band, the yellow sun's centre, the green hill, and an undrawn corner.
     EXPECT_EQ(picture.At(5, 5) >> 24, 0xFFu);
     EXPECT_EQ(picture.At(223, 45), 0xFFF0C040u);
@@ -190,8 +191,9 @@ TEST(Metafile, HugeWmfPenIsDrawnCapped) {
 // Records damaged inside a valid frame: any result but a crash.
 TEST(Metafile, ScrambledRecordsDoNotCrash) {
   for (const char* type : {"wmf", "emf"}) {
-    const Spec spec{120, 90, Pattern::kShapes};
-    const auto good = std::string(type) == "wmf" ? metagen::MakeWmf(spec) : metagen::MakeEmf(spec);
+    const Drawing drawing{120, 90, Pattern::kShapes};
+    const auto good =
+        std::string(type) == "wmf" ? metagen::MakeWmf(drawing) : metagen::MakeEmf(drawing);
     const std::size_t header = std::string(type) == "wmf" ? 40 : 108;
     std::uint32_t seed = 12345;
     for (int round = 0; round < 40; ++round) {

@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
   if (argc < 4 || argc > 5) return Usage();
   const std::string type = argv[1];
   if (type != "wmf" && type != "emf") return Usage();
-  fw::metagen::Spec spec;
+  fw::metagen::Drawing drawing;
   char x = 0;
   char rest = 0;
-  if (std::sscanf(argv[3], "%d%c%d%c", &spec.width, &x, &spec.height, &rest) != 3 || x != 'x' ||
-      !fw::metagen::SizeSupported(spec.width, spec.height)) {
+  if (std::sscanf(argv[3], "%d%c%d%c", &drawing.width, &x, &drawing.height, &rest) != 3 ||
+      x != 'x' || !fw::metagen::SizeSupported(drawing.width, drawing.height)) {
     std::fprintf(stderr, "fernwick-metagen: size must be WIDTHxHEIGHT, each 1..32767\n");
     return 2;
   }
@@ -34,9 +34,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "fernwick-metagen: unknown pattern '%s'\n", argv[4]);
       return 2;
     }
-    spec.pattern = *pattern;
+    drawing.pattern = *pattern;
   }
-  const auto bytes = type == "wmf" ? fw::metagen::MakeWmf(spec) : fw::metagen::MakeEmf(spec);
+  const auto bytes = type == "wmf" ? fw::metagen::MakeWmf(drawing) : fw::metagen::MakeEmf(drawing);
   std::ofstream out(argv[2], std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

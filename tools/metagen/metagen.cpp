@@ -25,11 +25,11 @@ struct Shape {
   std::vector<std::pair<int, int>> points;  // polygons, in pixels
 };
 
-int FrameWidth(const Spec& s) {
+int FrameWidth(const Drawing& s) {
   return std::max(1, std::min(s.width, s.height) / 8);
 }
 
-std::vector<Shape> ShapesOf(const Spec& s) {
+std::vector<Shape> ShapesOf(const Drawing& s) {
   const int w = s.width, h = s.height;
   switch (s.pattern) {
     case Pattern::kQuadrants:
@@ -120,17 +120,17 @@ bool SizeSupported(int width, int height) {
   return width >= 1 && height >= 1 && width <= 32767 && height <= 32767;
 }
 
-std::vector<std::uint8_t> MakeWmf(const Spec& spec) {
+std::vector<std::uint8_t> MakeWmf(const Drawing& drawing) {
   // Logical units per pixel: as fine as the 16-bit coordinates allow, at most 15
   // (twips, 1440 per inch).
-  const int scale = std::clamp(32767 / std::max(spec.width, spec.height), 1, 15);
+  const int scale = std::clamp(32767 / std::max(drawing.width, drawing.height), 1, 15);
   WmfRecords r;
-  r.Record(0x020B, {0, 0});                                     // SETWINDOWORG y, x
-  r.Record(0x020C, {spec.height * scale, spec.width * scale});  // SETWINDOWEXT y, x
-  r.Record(0x0102, {1});                                        // SETBKMODE transparent
-  r.Record(0x02FA, {5, 0, 0, 0, 0});                            // CREATEPENINDIRECT null pen -> 0
-  r.Record(0x012D, {0});                                        // SELECTOBJECT 0
-  for (const Shape& shape : ShapesOf(spec)) {
+  r.Record(0x020B, {0, 0});                                           // SETWINDOWORG y, x
+  r.Record(0x020C, {drawing.height * scale, drawing.width * scale});  // SETWINDOWEXT y, x
+  r.Record(0x0102, {1});                                              // SETBKMODE transparent
+  r.Record(0x02FA, {5, 0, 0, 0, 0});  // CREATEPENINDIRECT null pen -> 0
+  r.Record(0x012D, {0});              // SELECTOBJECT 0
+  for (const Shape& shape : ShapesOf(drawing)) {
     const std::uint32_t c = ColorRef(shape.colour);
     r.Record(0x02FC,
              {0, static_cast<int>(c & 0xFFFF), static_cast<int>(c >> 16), 0});  // solid brush -> 1
@@ -153,7 +153,7 @@ std::vector<std::uint8_t> MakeWmf(const Spec& spec) {
   // Placeable header: key, handle, bounding box, units per inch, reserved, checksum.
   out.U32(0x9AC6CDD7u);
   out.U16(0);
-  out.I16(0), out.I16(0), out.I16(spec.width * scale), out.I16(spec.height * scale);
+  out.I16(0), out.I16(0), out.I16(drawing.width * scale), out.I16(drawing.height * scale);
   out.U16(96 * scale);
   out.U32(0);
   unsigned checksum = 0;
@@ -167,7 +167,7 @@ std::vector<std::uint8_t> MakeWmf(const Spec& spec) {
   return out.bytes;
 }
 
-std::vector<std::uint8_t> MakeEmf(const Spec& spec) {
+std::vector<std::uint8_t> MakeEmf(const Drawing& drawing) {
   Writer w;
   std::uint32_t records = 0;
   auto begin = [&](std::uint32_t type) {
@@ -184,9 +184,9 @@ std::vector<std::uint8_t> MakeEmf(const Spec& spec) {
   // Header: bounds in device pixels (inclusive), frame in 0.01 mm, reference
   // device of 96 dots per inch.
   const std::size_t header = begin(1);
-  w.I32(0), w.I32(0), w.I32(spec.width - 1), w.I32(spec.height - 1);
-  w.I32(0), w.I32(0), w.I32(static_cast<std::int32_t>(std::lround(spec.width * 2540.0 / 96)));
-  w.I32(static_cast<std::int32_t>(std::lround(spec.height * 2540.0 / 96)));
+  w.I32(0), w.I32(0), w.I32(drawing.width - 1), w.I32(drawing.height - 1);
+  w.I32(0), w.I32(0), w.I32(static_cast<std::int32_t>(std::lround(drawing.width * 2540.0 / 96)));
+  w.I32(static_cast<std::int32_t>(std::lround(drawing.height * 2540.0 / 96)));
   w.U32(0x464D4520u);  // " EMF"
   w.U32(0x10000);
   const std::size_t bytes_at = w.bytes.size();
@@ -209,7 +209,7 @@ std::vector<std::uint8_t> MakeEmf(const Spec& spec) {
   at = begin(37);  // SELECTOBJECT NULL_PEN
   w.U32(0x80000008u);
   end(at);
-  for (const Shape& shape : ShapesOf(spec)) {
+  for (const Shape& shape : ShapesOf(drawing)) {
     at = begin(39);  // CREATEBRUSHINDIRECT 1: solid
     w.U32(1), w.U32(0), w.U32(ColorRef(shape.colour)), w.U32(0);
     end(at);
@@ -245,18 +245,18 @@ std::vector<std::uint8_t> MakeEmf(const Spec& spec) {
   return w.bytes;
 }
 
-std::optional<std::uint32_t> ExpectedPixel(const Spec& spec, int x, int y) {
-  if (spec.pattern == Pattern::kShapes) return std::nullopt;
+std::optional<std::uint32_t> ExpectedPixel(const Drawing& drawing, int x, int y) {
+  if (drawing.pattern == Pattern::kShapes) return std::nullopt;
   std::uint32_t colour = 0;
-  for (const Shape& shape : ShapesOf(spec)) {
+  for (const Shape& shape : ShapesOf(drawing)) {
     const Rect& b = shape.box;
     if (x >= b.left && x < b.right && y >= b.top && y < b.bottom) colour = shape.colour;
   }
   return colour;
 }
 
-bool NearEdge(const Spec& spec, int x, int y) {
-  for (const Shape& shape : ShapesOf(spec)) {
+bool NearEdge(const Drawing& drawing, int x, int y) {
+  for (const Shape& shape : ShapesOf(drawing)) {
     const Rect& b = shape.box;
     const bool in_x = x >= b.left - 1 && x <= b.right;
     const bool in_y = y >= b.top - 1 && y <= b.bottom;

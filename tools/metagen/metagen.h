@@ -23,7 +23,7 @@ enum class Pattern {
 
 std::optional<Pattern> ParsePattern(std::string_view name);
 
-struct Spec {
+struct Drawing {
   int width = 320;
   int height = 200;
   Pattern pattern = Pattern::kQuadrants;
@@ -32,15 +32,15 @@ struct Spec {
 // Sizes from 1 to 32767 pixels a side can be written.
 bool SizeSupported(int width, int height);
 
-std::vector<std::uint8_t> MakeWmf(const Spec& spec);
-std::vector<std::uint8_t> MakeEmf(const Spec& spec);
+std::vector<std::uint8_t> MakeWmf(const Drawing& drawing);
+std::vector<std::uint8_t> MakeEmf(const Drawing& drawing);
 
 // The 0xAARRGGBB colour the exact patterns give at a pixel, 0 where nothing is
 // drawn. Renderers may differ within one pixel of a shape's edge; kShapes has no
 // exact answer and returns nullopt.
-std::optional<std::uint32_t> ExpectedPixel(const Spec& spec, int x, int y);
+std::optional<std::uint32_t> ExpectedPixel(const Drawing& drawing, int x, int y);
 
 // True when (x, y) lies within one pixel of an edge of the pattern's shapes.
-bool NearEdge(const Spec& spec, int x, int y);
+bool NearEdge(const Drawing& drawing, int x, int y);
 
 }  // namespace fw::metagen
