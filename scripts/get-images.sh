@@ -465,7 +465,7 @@ e4767d3259e1b331c9ece9fb07fc30f385879ac12b3cd0e1cb923f3bfac81dcf  png/pngsuite/z
 2f279aaff632f5714331eb0069b5e4239cbef7aa5969234ce486bf1131cc0780  png/r-cran-officer__read_docx_doc_2.png
 EOF
 
-check_sums() { (cd "$DIR" && printf '%s\n' "$SUMS" | sha256sum --check --quiet --strict - 2>/dev/null); }
+check_sums() { (cd "$DIR" && printf '%s\n' "$SUMS" | sha256sum --check --quiet --strict - >/dev/null 2>&1); }
 
 # ---------------------------------------------------------------------------
 # 1. Packages (skipped, with the extraction, when every file is already there)
@@ -473,42 +473,42 @@ check_sums() { (cd "$DIR" && printf '%s\n' "$SUMS" | sha256sum --check --quiet -
 if check_sums; then
   warn "all $(printf '%s\n' "$SUMS" | wc -l) extracted files present and checked"
 else
-PKGS=$(printf '%s\n' "$MANIFEST" | awk '{print $2}' | sort -u)
-deb_of() { ls "$CACHE/${1}_"*.deb 2>/dev/null | sort -V | tail -1; }
-missing=()
-for p in $PKGS; do [ -n "$(deb_of "$p")" ] || missing+=("$p"); done
-if [ ${#missing[@]} -gt 0 ]; then
-  warn "downloading ${#missing[@]} packages"
-  if ! (cd "$CACHE" && apt-get download "${missing[@]}"); then
-    [ "$(id -u)" -eq 0 ] || { warn "apt-get download failed (run apt-get update?)"; exit 1; }
-    warn "apt-get download failed; updating the package lists and trying again"
-    apt-get update >/dev/null
-    (cd "$CACHE" && apt-get download "${missing[@]}")
+  PKGS=$(printf '%s\n' "$MANIFEST" | awk '{print $2}' | sort -u)
+  deb_of() { ls "$CACHE/${1}_"*.deb 2>/dev/null | sort -V | tail -1; }
+  missing=()
+  for p in $PKGS; do [ -n "$(deb_of "$p")" ] || missing+=("$p"); done
+  if [ ${#missing[@]} -gt 0 ]; then
+    warn "downloading ${#missing[@]} packages"
+    if ! (cd "$CACHE" && apt-get download "${missing[@]}"); then
+      [ "$(id -u)" -eq 0 ] || { warn "apt-get download failed (run apt-get update?)"; exit 1; }
+      warn "apt-get download failed; updating the package lists and trying again"
+      apt-get update >/dev/null
+      (cd "$CACHE" && apt-get download "${missing[@]}")
+    fi
   fi
-fi
-for p in $PKGS; do [ -n "$(deb_of "$p")" ] || { warn "no package file for $p"; exit 1; }; done
+  for p in $PKGS; do [ -n "$(deb_of "$p")" ] || { warn "no package file for $p"; exit 1; }; done
 
-# ---------------------------------------------------------------------------
-# 2. Extraction, then the checksums
-# ---------------------------------------------------------------------------
-TMP=$(mktemp -d "$DIR/.extract.XXXXXX")
-trap 'rm -rf "$TMP"' EXIT
-for p in $PKGS; do
-  mapfile -t paths < <(printf '%s\n' "$MANIFEST" | awk -v p="$p" '$2 == p {sub("/$", "", $3); print "." $3}')
-  mkdir -p "$TMP/$p"
-  dpkg-deb --fsys-tarfile "$(deb_of "$p")" | tar -x -C "$TMP/$p" -- "${paths[@]}"
-done
-while read -r dest pkg path; do
-  mkdir -p "$DIR/$dest"
-  if [ "${path: -1}" = "/" ]; then
-    cp -R "$TMP/$pkg$path." "$DIR/$dest/"
-  else
-    [ -f "$TMP/$pkg$path" ] || { warn "not in $pkg: $path"; exit 1; }
-    cp "$TMP/$pkg$path" "$DIR/$dest/${pkg}__$(basename "$path")"
-  fi
-done < <(printf '%s\n' "$MANIFEST")
-check_sums || { warn "checksums differ from the expected files"; exit 1; }
-warn "extracted and checked $(printf '%s\n' "$SUMS" | wc -l) files"
+  # ---------------------------------------------------------------------------
+  # 2. Extraction, then the checksums
+  # ---------------------------------------------------------------------------
+  TMP=$(mktemp -d "$DIR/.extract.XXXXXX")
+  trap 'rm -rf "$TMP"' EXIT
+  for p in $PKGS; do
+    mapfile -t paths < <(printf '%s\n' "$MANIFEST" | awk -v p="$p" '$2 == p {sub("/$", "", $3); print "." $3}')
+    mkdir -p "$TMP/$p"
+    dpkg-deb --fsys-tarfile "$(deb_of "$p")" | tar -x -C "$TMP/$p" -- "${paths[@]}"
+  done
+  while read -r dest pkg path; do
+    mkdir -p "$DIR/$dest"
+    if [ "${path: -1}" = "/" ]; then
+      cp -R "$TMP/$pkg$path." "$DIR/$dest/"
+    else
+      [ -f "$TMP/$pkg$path" ] || { warn "not in $pkg: $path"; exit 1; }
+      cp "$TMP/$pkg$path" "$DIR/$dest/${pkg}__$(basename "$path")"
+    fi
+  done < <(printf '%s\n' "$MANIFEST")
+  check_sums || { warn "checksums differ from the expected files"; exit 1; }
+  warn "extracted and checked $(printf '%s\n' "$SUMS" | wc -l) files"
 fi
 
 [ "$DERIVED" = 1 ] || exit 0
