@@ -507,7 +507,8 @@ else
       cp "$TMP/$pkg$path" "$DIR/$dest/${pkg}__$(basename "$path")"
     fi
   done < <(printf '%s\n' "$MANIFEST")
-  check_sums || { warn "checksums differ from the expected files"; exit 1; }
+  (cd "$DIR" && printf '%s\n' "$SUMS" | sha256sum --check --quiet --strict -) ||
+    { warn "checksums differ from the expected files"; exit 1; }
   warn "extracted and checked $(printf '%s\n' "$SUMS" | wc -l) files"
 fi
 
