@@ -10,7 +10,7 @@ packages=(
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libwmf-dev libemf2svg-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
-  gnuplot-nox fig2dev
+  gnuplot-nox fig2dev python3
   ca-certificates dpkg-dev
 )
 
