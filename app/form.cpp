@@ -195,11 +195,7 @@ void TForm1::FormCreate() {
     SelectedIndex = NoSelection;
     AutoAdvance = 1;
     Panel2.Show();
-    Image19.SetAutoSize(true);
-    Image19.SetLeft(0);
-    Image19.SetTop(0);
-    Image19.LoadFromFile(content::ResolveContentPath(ProgramFolder(), "tidewell.png"));
-    Image19.Show();
+    PutPage(content::ResolveContentPath(ProgramFolder(), "tidewell.png"));
     content::BuildPlaylist(Music, ProgramFolder(), SectionLister, CategoryFolder, FileList);
     StartAudio();
   });

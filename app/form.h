@@ -193,6 +193,9 @@ class TForm1 {
  private:
   void BuildElements();
   void WireHandlers();
+  void LoadAndPlay(const std::string& path, const std::string& category);
+  // Loads a page into the viewport at its top (auto-size on) and shows it.
+  void PutPage(const std::string& path);
 
   FormEnvironment env_;
   bool audioReady_ = false;

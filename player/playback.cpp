@@ -15,16 +15,17 @@ void TForm1::StartAudio() {
   }
   // With no music there is nothing to start; the title line keeps its text.
   if (Music.PlaylistCount == 0) return;
+  // Nothing plays yet, so nothing is stopped first.
   const content::TMusicItem& first = Music.Playlist[Music.CurrentTrack];
-  MusicHandle = BASS_MusicLoad(0, first.Path.c_str(), 0, 0, kBassMusicFlags, 0);
-  BASS_ChannelPlay(MusicHandle, -1);
-  audioStarted_ = true;
-  const char* name = BASS_MusicGetName(MusicHandle);
-  ShowTitle(first.Category + " - " + (name ? name : ""));
+  LoadAndPlay(first.Path, first.Category);
 }
 
 void TForm1::PlayModule(const std::string& path, const std::string& category) {
   BASS_ChannelStop(MusicHandle);
+  LoadAndPlay(path, category);
+}
+
+void TForm1::LoadAndPlay(const std::string& path, const std::string& category) {
   MusicHandle = BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0);
   BASS_ChannelPlay(MusicHandle, -1);
   audioStarted_ = true;

@@ -17,6 +17,10 @@ void TForm1::ShowPage(const std::string& path) {
   Image21.SetTop(kThumbTop);
   PageTargetTop = 0;
   Panel2.Show();
+  PutPage(path);
+}
+
+void TForm1::PutPage(const std::string& path) {
   Image19.SetAutoSize(true);
   Image19.SetLeft(0);
   Image19.SetTop(0);
@@ -30,11 +34,8 @@ void TForm1::Image5Click() {
   Label2.Hide();
   Image8.Hide();
   Panel2.Show();
-  Image19.SetAutoSize(true);
-  Image19.SetLeft(0);
-  Image19.SetTop(0);
-  Image19.LoadFromFile(content::ResolveContentPath(ProgramFolder(), "tidewell.png"));
-  Image19.Show();
+  // The thumb and target are reset only once the page has loaded.
+  PutPage(content::ResolveContentPath(ProgramFolder(), "tidewell.png"));
   Image21.SetTop(kThumbTop);
   PageTargetTop = 0;
 }
