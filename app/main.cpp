@@ -6,18 +6,35 @@
 
 #include "app/assets/assets.h"
 #include "app/form.h"
+#include "app/options.h"
 #include "content/listers.h"
 #include "platform/imaging/imaging.h"
 #include "platform/ui/sdl/sdl_host.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const fw::app::Options options = fw::app::ParseCommandLine({argv, argv + argc});
+  switch (options.action) {
+    case fw::app::Options::Action::Help:
+      std::cout << fw::app::UsageText();
+      return 0;
+    case fw::app::Options::Action::Version:
+      std::cout << fw::app::VersionText() << '\n';
+      return 0;
+    case fw::app::Options::Action::Error:
+      std::cerr << "fernwick: " << options.error << '\n';
+      return 2;
+    case fw::app::Options::Action::Run:
+      break;
+  }
   try {
     fw::ui::SdlHost host("Fernwick 2005");
     host.SetIcon(fw::imaging::DecodePicture(fw::assets::IconPng(), "png"));
 
     fw::app::FormEnvironment env;
     env.display = &host.display();
-    env.programFolder = fw::content::ProgramFolder();
+    // A folder on the command line stands in for the program folder as the content root.
+    env.programFolder =
+        options.issueFolder.empty() ? fw::content::ProgramFolder() : options.issueFolder;
     env.fatalMessage = [](const std::string& message) {
       fw::ui::ShowBlockingMessage("Fernwick", message);
       std::exit(0);

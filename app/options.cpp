@@ -1,0 +1,89 @@
+#include "app/options.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "app/version.h"
+
+namespace fw::app {
+
+namespace {
+
+Options Fail(std::string error) {
+  Options options;
+  options.action = Options::Action::Error;
+  options.error = std::move(error);
+  return options;
+}
+
+}  // namespace
+
+Options ParseCommandLine(const std::vector<std::string>& args) {
+  Options options;
+  bool haveFolder = false;
+  bool onlyOperands = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!onlyOperands && arg == "--") {
+      onlyOperands = true;
+    } else if (!onlyOperands && (arg == "--help" || arg == "-h")) {
+      // Help and version win over anything else on the line, as users expect.
+      options.action = Options::Action::Help;
+      return options;
+    } else if (!onlyOperands && (arg == "--version" || arg == "-V")) {
+      options.action = Options::Action::Version;
+      return options;
+    } else if (!onlyOperands && arg == "--window") {
+      options.presentation = Presentation::Window;
+    } else if (!onlyOperands && arg == "--scale") {
+      options.presentation = Presentation::Scale;
+    } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
+      return Fail("unknown option '" + arg + "' (try --help)");
+    } else if (haveFolder) {
+      return Fail("more than one issue folder given: '" + options.issueFolder + "' and '" + arg +
+                  "'");
+    } else {
+      haveFolder = true;
+      options.issueFolder = arg;
+    }
+  }
+  if (haveFolder) {
+    if (options.issueFolder.empty()) return Fail("the issue folder is an empty name");
+    struct stat info {};
+    if (stat(options.issueFolder.c_str(), &info) != 0) {
+      return Fail("cannot open issue folder '" + options.issueFolder +
+                  "': " + std::strerror(errno));
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      return Fail("'" + options.issueFolder + "' is not a folder");
+    }
+    if (options.issueFolder.back() != '/') options.issueFolder += '/';
+  }
+  return options;
+}
+
+std::string UsageText() {
+  return "Usage: fernwick [OPTIONS] [ISSUE-FOLDER]\n"
+         "Show one issue of a disk magazine: its music, text-art pages and pictures.\n"
+         "\n"
+         "ISSUE-FOLDER holds tidewell.png and MAG/; without it, the folder of the\n"
+         "program is read.\n"
+         "\n"
+         "Options:\n"
+         "  --window     a plain, movable 1024x768 window: no mode switch, no scaling\n"
+         "  --scale      fill the screen with the frame scaled, even where the display\n"
+         "               could switch to 1024x768\n"
+         "  -h, --help   print this help and exit\n"
+         "  -V, --version  print the version and exit\n"
+         "\n"
+         "Without --window or --scale the display is switched to 1024x768 where it can\n"
+         "be; elsewhere (Wayland, a refused mode) the frame is scaled to fill the screen.\n";
+}
+
+std::string VersionText() {
+  return std::string("fernwick ") + kVersion;
+}
+
+}  // namespace fw::app
