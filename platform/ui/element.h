@@ -41,7 +41,7 @@ struct Rect {
 struct Font {
   std::string family = "Tahoma";
   int pixelHeight = 11;  // em height; lines are pixelHeight + 2 apart
-  int charset = 0;       // kept for fidelity; glyphs are looked up by byte value
+  int charset = 0;       // kept for fidelity; glyphs are looked up by character
 };
 
 // View of the finished frame pixels inside one element's rectangle (window

@@ -4,7 +4,12 @@
 // glyph by glyph by each glyph's own advance, so glyphs are rendered singly
 // (TTF_RenderGlyph32_Blended), kept as coverage masks and blended here. At 11
 // pixels the Tahoma-compatible face has hand-made 1-bit bitmaps, so text comes
-// out in exactly two colours.
+// out in exactly two colours; glyphs of fallback faces are hinted and
+// rasterised for monochrome, so they match.
+//
+// Each character is looked up once: the face, then DejaVu Sans, then the first
+// scalable face fontconfig sorts for it whose character set has it; failing all
+// three, the face's own glyph 0 (the missing-glyph box) stands for it.
 #include "platform/ui/text.h"
 
 #include <SDL2/SDL.h>
@@ -17,8 +22,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace fw::ui {
@@ -26,31 +33,54 @@ namespace fw::ui {
 namespace {
 
 constexpr const char* kWineTahoma = "/usr/share/wine/fonts/tahoma.ttf";
+constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 struct FaceFile {
   std::string path;
   int index = 0;
+  bool operator==(const FaceFile&) const = default;
 };
 
-// A real Tahoma when fontconfig knows one under exactly that family name (its
-// own substitution answers with some other family when there is none).
-std::optional<FaceFile> FindTahomaWithFontconfig() {
-  FcConfig* config = FcInitLoadConfigAndFonts();
+// fontconfig's configuration, loaded once per process: its scan is slow and
+// the fonts do not change while the program runs. Freed at exit, because some
+// of what it holds is reachable only through offsets that a leak checker does
+// not follow.
+FcConfig* Fontconfig() {
+  struct Holder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Holder() {
+      if (config) FcConfigDestroy(config);
+    }
+  };
+  static const Holder holder;
+  return holder.config;
+}
+
+std::mutex& FontconfigLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// A face of exactly that family when fontconfig knows one (its own
+// substitution answers with some other family when there is none).
+std::optional<FaceFile> FindFamilyWithFontconfig(const char* familyName) {
+  FcConfig* config = Fontconfig();
   if (!config) return std::nullopt;
+  std::lock_guard<std::mutex> hold(FontconfigLock());
   std::optional<FaceFile> found;
-  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Tahoma"))) {
+  if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(familyName))) {
     FcConfigSubstitute(config, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
     if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
       FcChar8* family = nullptr;
-      bool isTahoma = false;
+      bool exact = false;
       for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
-        if (std::strcmp(reinterpret_cast<const char*>(family), "Tahoma") == 0) isTahoma = true;
+        if (std::strcmp(reinterpret_cast<const char*>(family), familyName) == 0) exact = true;
       }
       FcChar8* file = nullptr;
       int index = 0;
-      if (isTahoma && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      if (exact && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         found = FaceFile{reinterpret_cast<const char*>(file), index};
       }
@@ -58,19 +88,67 @@ std::optional<FaceFile> FindTahomaWithFontconfig() {
     }
     FcPatternDestroy(pattern);
   }
-  FcConfigDestroy(config);
+  return found;
+}
+
+// The first scalable face, in fontconfig's order for a sans-serif text, whose
+// character set holds c.
+std::optional<FaceFile> FindFaceForCharacter(char32_t c) {
+  FcConfig* config = Fontconfig();
+  if (!config) return std::nullopt;
+  std::lock_guard<std::mutex> hold(FontconfigLock());
+  std::optional<FaceFile> found;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+  FcCharSet* wanted = FcCharSetCreate();
+  if (pattern && wanted && FcCharSetAddChar(wanted, c)) {
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result)) {
+      for (int i = 0; i < fonts->nfont && !found; ++i) {
+        FcPattern* font = fonts->fonts[i];
+        FcCharSet* has = nullptr;
+        FcBool scalable = FcFalse;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+            !FcCharSetHasChar(has, c))
+          continue;
+        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable)
+          continue;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        found = FaceFile{reinterpret_cast<const char*>(file), index};
+      }
+      FcFontSetDestroy(fonts);
+    }
+  }
+  if (wanted) FcCharSetDestroy(wanted);
+  if (pattern) FcPatternDestroy(pattern);
   return found;
 }
 
 // Looked up once per process: fontconfig's scan is slow and the answer fixed.
 FaceFile FindFace() {
-  static const std::optional<FaceFile> fromFontconfig = FindTahomaWithFontconfig();
+  static const std::optional<FaceFile> fromFontconfig = FindFamilyWithFontconfig("Tahoma");
   if (fromFontconfig) return *fromFontconfig;
   std::error_code ec;
   if (std::filesystem::is_regular_file(kWineTahoma, ec)) return {kWineTahoma, 0};
   throw std::runtime_error("No Tahoma-compatible font found: fontconfig knows no \"Tahoma\" and " +
                            std::string(kWineTahoma) +
                            " is missing (install the Debian package fonts-wine)");
+}
+
+// DejaVu Sans (Debian fonts-dejavu-core), or nothing when it is not installed.
+std::optional<FaceFile> FindFallbackFace() {
+  static const std::optional<FaceFile> found = []() -> std::optional<FaceFile> {
+    if (auto face = FindFamilyWithFontconfig("DejaVu Sans")) return face;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(kDejaVuSans, ec)) return FaceFile{kDejaVuSans, 0};
+    return std::nullopt;
+  }();
+  return found;
 }
 
 std::uint16_t ReadU16(const std::vector<unsigned char>& d, std::size_t at) {
@@ -99,6 +177,7 @@ std::pair<int, int> ReadAverageWidth(const std::string& path) {
 }
 
 struct Glyph {
+  GlyphSource source = GlyphSource::Face;
   int advance = 0;
   int originX = 0;      // column of the pen position in the mask
   int baselineRow = 0;  // first mask row below the baseline
@@ -107,7 +186,7 @@ struct Glyph {
 };
 
 struct LaidGlyph {
-  unsigned char byte;
+  char32_t character;
   int x;
   bool underline;
 };
@@ -142,105 +221,222 @@ char32_t Cp1252ToUnicode(unsigned char byte) {
   if (byte >= 0x80 && byte <= 0x9F) return k80[byte - 0x80];
   return byte;
 }
+std::u32string DecodeUtf8OrCp1252(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+      out.push_back(lead);
+      ++i;
+      continue;
+    }
+    // Length and the smallest code point of that length (to refuse overlong forms).
+    std::size_t length = 0;
+    char32_t c = 0, least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4, c = lead & 0x07, least = 0x10000;
+    }
+    bool valid = length > 0 && i + length <= text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const unsigned char next = byte(i + k);
+      valid = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    valid = valid && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    if (valid) {
+      out.push_back(c);
+      i += length;
+    } else {
+      out.push_back(Cp1252ToUnicode(lead));
+      ++i;
+    }
+  }
+  return out;
+}
 
 struct TextRenderer::Impl {
+  // Where a character's glyph comes from: an index into faces, or none.
+  static constexpr int kNoFace = -1;
+
   struct Size {
-    TTF_Font* font = nullptr;
     int pixelHeight = 0;
-    int ascent = 0;
     int tabWidth = 0;
-    std::array<std::optional<Glyph>, 256> glyphs;
+    std::vector<TTF_Font*> fonts;  // by face index, opened when first needed
+    std::unordered_map<char32_t, Glyph> glyphs;
   };
 
-  FaceFile face;
+  // faces[0] is the Tahoma-compatible face; the others are fallbacks, added as
+  // characters need them.
+  std::vector<FaceFile> faces;
+  std::unordered_map<char32_t, int> faceOf;
   int avgUnits = 0, unitsPerEm = 0;
   std::map<int, Size> sizes;
 
   ~Impl() {
-    for (auto& [height, size] : sizes) TTF_CloseFont(size.font);
+    for (auto& [height, size] : sizes) {
+      for (TTF_Font* font : size.fonts) {
+        if (font) TTF_CloseFont(font);
+      }
+    }
     TTF_Quit();
+  }
+
+  // The face's font at this size, or nullptr when the file cannot be opened
+  // (only a fallback may fail: the main face is opened at start).
+  TTF_Font* FontFor(Size& s, int face) {
+    if (s.fonts.size() < faces.size()) s.fonts.resize(faces.size(), nullptr);
+    TTF_Font*& font = s.fonts[face];
+    if (font) return font;
+    // SDL_ttf sizes in points at 72 dpi, so the point size is the em in pixels:
+    // the classic font height -11 asks for exactly that em.
+    font = TTF_OpenFontIndexDPI(faces[face].path.c_str(), s.pixelHeight, faces[face].index, 72, 72);
+    if (!font) {
+      if (face == 0) {
+        throw std::runtime_error("Cannot open font " + faces[0].path + ": " + TTF_GetError());
+      }
+      return nullptr;
+    }
+    TTF_SetFontKerning(font, 0);
+    TTF_SetFontHinting(font, face == 0 ? TTF_HINTING_NORMAL : TTF_HINTING_MONO);
+    return font;
   }
 
   Size& SizeFor(const Font& f) {
     const int px = std::clamp(f.pixelHeight, 1, 255);
     auto it = sizes.find(px);
     if (it != sizes.end()) return it->second;
-    // SDL_ttf sizes in points at 72 dpi, so the point size is the em in pixels:
-    // the classic font height -11 asks for exactly that em.
-    TTF_Font* font = TTF_OpenFontIndexDPI(face.path.c_str(), px, face.index, 72, 72);
-    if (!font) {
-      throw std::runtime_error("Cannot open font " + face.path + ": " + TTF_GetError());
-    }
-    TTF_SetFontKerning(font, 0);
-    TTF_SetFontHinting(font, TTF_HINTING_NORMAL);
     Size& s = sizes[px];
-    s.font = font;
     s.pixelHeight = px;
-    s.ascent = TTF_FontAscent(font);
+    try {
+      FontFor(s, 0);
+    } catch (...) {
+      sizes.erase(px);
+      throw;
+    }
     int avg = unitsPerEm > 0 ? (avgUnits * px + unitsPerEm / 2) / unitsPerEm : 0;
     if (avg <= 0) avg = Get(s, 'x').advance;
     s.tabWidth = 8 * std::max(avg, 1);
     return s;
   }
 
-  const Glyph& Get(Size& s, unsigned char byte) {
-    std::optional<Glyph>& slot = s.glyphs[byte];
-    if (slot) return *slot;
-    Glyph g;
-    const Uint32 cp = Cp1252ToUnicode(byte);
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    if (TTF_GlyphMetrics32(s.font, cp, &minx, &maxx, &miny, &maxy, &advance) == 0) {
-      g.advance = advance;
-      g.originX = std::max(0, -minx);
-      g.baselineRow = std::max(s.ascent, maxy);
-      SDL_Surface* surface = TTF_RenderGlyph32_Blended(s.font, cp, SDL_Color{255, 255, 255, 255});
-      if (surface) {
-        SDL_Surface* argb = surface->format->format == SDL_PIXELFORMAT_ARGB8888
-                                ? surface
-                                : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-        if (argb) {
-          g.width = argb->w;
-          g.height = argb->h;
-          g.alpha.resize(static_cast<std::size_t>(g.width) * g.height);
-          SDL_LockSurface(argb);
-          for (int y = 0; y < g.height; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(
-                static_cast<const char*>(argb->pixels) + y * argb->pitch);
-            for (int x = 0; x < g.width; ++x) {
-              g.alpha[static_cast<std::size_t>(y) * g.width + x] =
-                  static_cast<std::uint8_t>(row[x] >> 24);
-            }
-          }
-          SDL_UnlockSurface(argb);
-          if (argb != surface) SDL_FreeSurface(argb);
-        }
-        SDL_FreeSurface(surface);
-      }
-    }
-    slot = std::move(g);
-    return *slot;
+  int AddFace(const FaceFile& file) {
+    auto it = std::find(faces.begin(), faces.end(), file);
+    if (it != faces.end()) return static_cast<int>(it - faces.begin());
+    faces.push_back(file);
+    return static_cast<int>(faces.size()) - 1;
   }
 
-  std::vector<Line> LayOut(std::string_view text, Size& s, bool prefix) {
+  // Whether the face, opened at this size, has a glyph of its own for c.
+  bool Provides(Size& s, int face, char32_t c) {
+    TTF_Font* font = FontFor(s, face);
+    return font && TTF_GlyphIsProvided32(font, c) != 0;
+  }
+
+  int FaceOf(Size& s, char32_t c) {
+    auto it = faceOf.find(c);
+    if (it != faceOf.end()) return it->second;
+    int face = kNoFace;
+    if (Provides(s, 0, c)) {
+      face = 0;
+    } else {
+      // Control characters are in no face; asking fontconfig about them is wasted time.
+      const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F);
+      if (!control) {
+        if (auto fallback = FindFallbackFace()) {
+          const int f = AddFace(*fallback);
+          if (Provides(s, f, c)) face = f;
+        }
+        if (face == kNoFace) {
+          if (auto offered = FindFaceForCharacter(c)) {
+            const int f = AddFace(*offered);
+            if (Provides(s, f, c)) face = f;
+          }
+        }
+      }
+    }
+    faceOf.emplace(c, face);
+    return face;
+  }
+
+  const Glyph& Get(Size& s, char32_t c) {
+    auto it = s.glyphs.find(c);
+    if (it != s.glyphs.end()) return it->second;
+    const int face = FaceOf(s, c);
+    Glyph g;
+    g.source = face == kNoFace ? GlyphSource::Missing
+               : face == 0     ? GlyphSource::Face
+                               : GlyphSource::Fallback;
+    // The main face draws its missing-glyph box (glyph 0) for a character it lacks.
+    TTF_Font* font = FontFor(s, face == kNoFace ? 0 : face);
+    Render(font, c, face != kNoFace && face != 0, g);
+    return s.glyphs.emplace(c, std::move(g)).first->second;
+  }
+
+  static void Render(TTF_Font* font, char32_t c, bool mono, Glyph& g) {
+    const Uint32 cp = c;
+    const int ascent = TTF_FontAscent(font);
+    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+    if (TTF_GlyphMetrics32(font, cp, &minx, &maxx, &miny, &maxy, &advance) != 0) return;
+    g.advance = advance;
+    g.originX = std::max(0, -minx);
+    g.baselineRow = std::max(ascent, maxy);
+    // The main face's 11-pixel bitmaps come out of the blended renderer in two
+    // colours already; a fallback face is rasterised for monochrome, which keeps
+    // thin strokes that cutting anti-aliased coverage would drop.
+    SDL_Surface* surface = mono
+                               ? TTF_RenderGlyph32_Solid(font, cp, SDL_Color{255, 255, 255, 255})
+                               : TTF_RenderGlyph32_Blended(font, cp, SDL_Color{255, 255, 255, 255});
+    if (!surface) return;
+    g.width = surface->w;
+    g.height = surface->h;
+    g.alpha.assign(static_cast<std::size_t>(g.width) * g.height, 0);
+    SDL_LockSurface(surface);
+    for (int y = 0; y < g.height; ++y) {
+      const char* row = static_cast<const char*>(surface->pixels) + y * surface->pitch;
+      for (int x = 0; x < g.width; ++x) {
+        std::uint8_t alpha = 0;
+        if (surface->format->BytesPerPixel == 1) {
+          // Palette entry 0 is the background.
+          alpha = reinterpret_cast<const Uint8*>(row)[x] != 0 ? 255 : 0;
+        } else if (surface->format->BytesPerPixel == 4) {
+          Uint8 r, gr, b;
+          SDL_GetRGBA(reinterpret_cast<const Uint32*>(row)[x], surface->format, &r, &gr, &b,
+                      &alpha);
+        }
+        g.alpha[static_cast<std::size_t>(y) * g.width + x] = alpha;
+      }
+    }
+    SDL_UnlockSurface(surface);
+    SDL_FreeSurface(surface);
+  }
+
+  std::vector<Line> LayOut(std::string_view bytes, Size& s, bool prefix) {
+    const std::u32string text = DecodeUtf8OrCp1252(bytes);
     std::vector<Line> lines(1);
     bool underlineNext = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      const unsigned char c = static_cast<unsigned char>(text[i]);
+      const char32_t c = text[i];
       Line& line = lines.back();
-      if (c == '\r' || c == '\n') {
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      if (c == U'\r' || c == U'\n') {
+        if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') ++i;
         underlineNext = false;
         // A break at the very end adds no line.
         if (i + 1 < text.size()) lines.emplace_back();
         continue;
       }
-      if (c == '\t') {
+      if (c == U'\t') {
         line.width = (line.width / s.tabWidth + 1) * s.tabWidth;
         underlineNext = false;
         continue;
       }
-      if (prefix && c == '&' && !underlineNext) {
-        if (i + 1 < text.size() && text[i + 1] == '&') {
+      if (prefix && c == U'&' && !underlineNext) {
+        if (i + 1 < text.size() && text[i + 1] == U'&') {
           ++i;  // "&&" draws one "&", not underlined
         } else {
           underlineNext = true;
@@ -260,13 +456,13 @@ TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {
     throw std::runtime_error(std::string("Cannot start the font engine: ") + TTF_GetError());
   }
   try {
-    impl_->face = FindFace();
+    impl_->faces.push_back(FindFace());
   } catch (...) {
     TTF_Quit();
     impl_.reset();
     throw;
   }
-  std::tie(impl_->avgUnits, impl_->unitsPerEm) = ReadAverageWidth(impl_->face.path);
+  std::tie(impl_->avgUnits, impl_->unitsPerEm) = ReadAverageWidth(impl_->faces[0].path);
   // Open the usual size now so that a damaged face fails here, clearly.
   impl_->SizeFor(Font{});
 }
@@ -274,7 +470,7 @@ TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {
 TextRenderer::~TextRenderer() = default;
 
 const std::string& TextRenderer::FacePath() const {
-  return impl_->face.path;
+  return impl_->faces[0].path;
 }
 
 TextSize TextRenderer::Measure(std::string_view text, const Font& font, bool prefix) {
@@ -284,6 +480,20 @@ TextSize TextRenderer::Measure(std::string_view text, const Font& font, bool pre
   for (const Line& line : lines) size.width = std::max(size.width, line.width);
   size.height = LinePitch(font) * static_cast<int>(lines.size());
   return size;
+}
+
+std::vector<PlacedGlyph> TextRenderer::Layout(std::string_view text, const Font& font,
+                                              bool prefix) {
+  Impl::Size& s = impl_->SizeFor(font);
+  const std::vector<Line> lines = impl_->LayOut(text, s, prefix);
+  std::vector<PlacedGlyph> placed;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    for (const LaidGlyph& lg : lines[n].glyphs) {
+      const Glyph& g = impl_->Get(s, lg.character);
+      placed.push_back({lg.character, static_cast<int>(n), lg.x, g.advance, g.source});
+    }
+  }
+  return placed;
 }
 
 void TextRenderer::Draw(std::string_view text, const Font& font, std::uint32_t colour,
@@ -303,7 +513,7 @@ void TextRenderer::Draw(std::string_view text, const Font& font, std::uint32_t c
     if (align == Alignment::Right) left = x + boxWidth - line.width;
     if (align == Alignment::Center) left = x + (boxWidth - line.width) / 2;
     for (const LaidGlyph& lg : line.glyphs) {
-      const Glyph& g = impl_->Get(s, lg.byte);
+      const Glyph& g = impl_->Get(s, lg.character);
       const int gx = left + lg.x - g.originX;
       const int gy = top + s.pixelHeight - g.baselineRow;
       const Rect area = clip.Intersect({gx, gy, g.width, g.height});

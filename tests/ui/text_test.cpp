@@ -124,5 +124,79 @@ TEST_F(Text, Cp1252Bytes) {
   EXPECT_LT(rows2.second, 13);
 }
 
+TEST(TextDecoding, Utf8WithWindows1252ForBytesThatAreNotUtf8) {
+  struct Row {
+    const char* bytes;
+    std::u32string characters;
+  };
+  const std::vector<Row> rows = {
+      {"", U""},
+      {"Caf\xC3\xA9", U"Caf\u00E9"},
+      {"\xD0\x9F\xD1\x80", U"\u041F\u0440"},
+      {"\xE2\x82\xAC\xF0\x9F\x8E\xB5", U"\u20AC\U0001F3B5"},
+      {"caf\xE9", U"caf\u00E9"},                          // Latin-1 byte alone
+      {"\x80\x93", U"\u20AC\u201C"},                      // stray continuation bytes
+      {"\xC3", U"\u00C3"},                                // cut off at the end
+      {"\xE9\x80z", U"\u00E9\u20ACz"},                    // cut off inside
+      {"\xC0\xAF", U"\u00C0\u00AF"},                      // overlong "/"
+      {"\xE0\x80\xAF", U"\u00E0\u20AC\u00AF"},            // overlong, three bytes
+      {"\xED\xA0\x80", U"\u00ED\u00A0\u20AC"},            // a surrogate
+      {"\xF4\x90\x80\x80", U"\u00F4\u0090\u20AC\u20AC"},  // above U+10FFFF
+      {"\xC3\xA9\xE9", U"\u00E9\u00E9"},                  // both readings in one name
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(DecodeUtf8OrCp1252(r.bytes), r.characters) << r.bytes;
+  }
+}
+
+// Names as Linux writes them: each character one glyph, from the face, the
+// fallback face or the missing-glyph box, advancing by its own width.
+TEST_F(Text, NamesDrawOneGlyphPerCharacter) {
+  using enum GlyphSource;
+  struct Row {
+    const char* name;
+    const char* bytes;
+    int width;
+    std::vector<GlyphSource> sources;
+  };
+  const std::vector<Row> rows = {
+      {"ASCII", "Lake.png", 44, {Face, Face, Face, Face, Face, Face, Face, Face}},
+      {"Latin-1 accents", "Caf\xC3\xA9 \xC3\x9C", 33, {Face, Face, Face, Face, Face, Face}},
+      {"Cyrillic",
+       "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82",
+       36,
+       {Face, Face, Face, Face, Face, Face}},
+      {"fallback only",
+       "A\xCE\xA9"
+       "B",
+       22,
+       {Face, Fallback, Face}},
+      {"in no face", "\xCD\xB8\xCD\xB8", 22, {Missing, Missing}},
+      {"not UTF-8", "Caf\xE9 \xDC", 33, {Face, Face, Face, Face, Face, Face}},
+      {"empty", "", 0, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::vector<PlacedGlyph> glyphs = text.Layout(r.bytes, font);
+    std::vector<GlyphSource> sources;
+    int pen = 0;
+    for (const PlacedGlyph& g : glyphs) {
+      sources.push_back(g.source);
+      EXPECT_EQ(g.x, pen);
+      EXPECT_GT(g.advance, 0);
+      pen += g.advance;
+    }
+    EXPECT_EQ(sources, r.sources);
+    EXPECT_EQ(Width(r.bytes), pen);
+    EXPECT_EQ(Width(r.bytes), r.width);
+  }
+
+  // The fallback's capital stands on the face's baseline, like "H", in the text's
+  // one colour.
+  Draw("\xCE\xA9");
+  EXPECT_EQ(InkRows(), std::make_pair(3, 10));
+  for (std::uint32_t p : frame) EXPECT_TRUE(p == kBack || p == kInk) << std::hex << p;
+}
+
 }  // namespace
 }  // namespace fw::ui
