@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "app/form.h"
+#include "browser/gold_font.h"
 
 namespace fw::app {
 namespace {
@@ -30,23 +31,31 @@ void TForm1::OpenSection(const std::string& folder, std::int32_t section) {
 
   const std::vector<std::string>& names = SectionLister.Subfolders();
   const int n = static_cast<int>(names.size());
+  // Names count in characters, not bytes: "ÉTÉ" is three cells.
+  std::vector<std::u32string> characters;
+  characters.reserve(names.size());
   std::size_t longest = 0;
-  for (const std::string& name : names) longest = std::max(longest, name.size());
+  for (const std::string& name : names) {
+    characters.push_back(browser::CategoryCharacters(name));
+    longest = std::max(longest, characters.back().size());
+  }
   const int width = kGlyph * static_cast<int>(longest);
   const int height = kRowPitch * n;
 
   ui::Picture list(width, height, 0xFF000000u);
   const ui::PicturePtr& strip = Image22.GetPicture();
   for (int k = 0; k < n; ++k) {
-    const std::string& name = names[k];
+    const std::u32string& name = characters[k];
     for (int j = 0; j < static_cast<int>(name.size()); ++j) {
-      unsigned char c = static_cast<unsigned char>(name[j]);
-      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
-      // Any other character selects a block outside the strip: the cell stays black.
-      const int sx = kGlyph * (c - 65);
+      // Any other character, accented letters included, leaves its cell black.
+      if (!browser::GoldFontDraws(name[j])) continue;
+      char32_t c = name[j];
+      if (c >= U'a' && c <= U'z') c = c - U'a' + U'A';
+      const int sx = kGlyph * static_cast<int>(c - U'A');
       for (int y = 0; y < kGlyph && strip && y < strip->height; ++y) {
         for (int x = 0; x < kGlyph; ++x) {
-          if (sx + x < 0 || sx + x >= strip->width) continue;
+          // "Z" lies one column past the strip's end: that column stays black.
+          if (sx + x >= strip->width) continue;
           list.At(kGlyph * j + x, kRowPitch * k + y) = strip->At(sx + x, y);
         }
       }

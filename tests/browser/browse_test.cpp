@@ -87,6 +87,50 @@ TEST_F(BrowseTest, SectionDrawsCategoryNamesInTheGlyphFont) {
   }
 }
 
+// Names are counted in characters: a UTF-8 accented letter, or a byte of an old
+// Windows name, is one black cell, and the letters after it keep their columns.
+TEST_F(BrowseTest, CategoryPictureCountsCharactersNotBytes) {
+  const std::string utf8Name = "ÉtéA";   // this file is UTF-8
+  const std::string byteName = "\xE9Z";  // "éZ" with "é" as one Windows-1252 byte
+  folder_.AddFile("MAG/HIRES/" + utf8Name + "/a.png", "x");
+  folder_.AddFile("MAG/HIRES/" + byteName + "/b.png", "x");
+  app::TForm1& f = Create();
+  f.Image4Click();
+  ASSERT_TRUE(f.Image23.GetPicture());
+  const ui::Picture& list = *f.Image23.GetPicture();
+  EXPECT_EQ(f.Image23.Width(), 16 * 4);
+  EXPECT_EQ(f.Image23.Height(), 64);
+  ASSERT_EQ(list.width, 16 * 4);
+
+  const ui::Picture& strip = *f.Image22.GetPicture();
+  // The cell's pixels, and those of the strip's block for a letter (black past its end).
+  auto cell = [&](int col, int row) {
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) px.push_back(list.At(16 * col + x, 32 * row + y));
+    return px;
+  };
+  auto glyph = [&](char letter) {
+    std::vector<std::uint32_t> px;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const int sx = 16 * (letter - 'A') + x;
+        px.push_back(sx < strip.width ? strip.At(sx, y) : 0xFF000000u);
+      }
+    return px;
+  };
+  const std::vector<std::uint32_t> black(16 * 16, 0xFF000000u);
+  const std::vector<std::string>& names = f.SectionLister.Subfolders();
+  ASSERT_EQ(names.size(), 2u);
+  const int utf8 = names[0] == utf8Name ? 0 : 1;
+  const std::vector<std::vector<std::uint32_t>> utf8Row = {black, glyph('T'), black, glyph('A')};
+  const std::vector<std::vector<std::uint32_t>> byteRow = {black, glyph('Z'), black, black};
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(cell(c, utf8), utf8Row[c]) << "UTF-8 name, column " << c;
+    EXPECT_EQ(cell(c, 1 - utf8), byteRow[c]) << "Windows-1252 name, column " << c;
+  }
+}
+
 TEST_F(BrowseTest, SectionWithoutCategoriesGivesAnEmptyPicture) {
   fs::create_directories(folder_.Path() / "MAG/ASCII");
   app::TForm1& f = Create();
