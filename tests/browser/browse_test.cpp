@@ -2,8 +2,10 @@
 // and opening a listed file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/ui/text.h"
 #include "tests/app/form_fixture.h"
 #include "tools/picgen/image_io.h"
 
@@ -256,6 +258,51 @@ TEST_F(BrowseTest, PressOnALineOpensItsFileAndPaintsItRed) {
     f.SelectedIndex = selected;
     f.FillFileList();
     EXPECT_EQ(f.HighlightedRow().has_value(), selected == 19) << selected;
+  }
+}
+
+// Names as Linux writes them, and one copied raw from Windows media: listed
+// unchanged, measured and highlighted as drawn, and opened by their own bytes.
+TEST_F(BrowseTest, NamesInUtf8AreListedByTheirDrawnWidthAndOpen) {
+  const std::vector<std::pair<std::string, int>> files = {
+      {"Café.png", 40}, {"Привет мир.png", 50}, {"\xE9t\xE9.png", 60}};  // name, picture width
+  for (const auto& [name, width] : files) AddPicture("MAG/HIRES/CAT/" + name, width, 30);
+  app::TForm1& f = Create();
+  f.Image4Click();
+  f.OpenCategory("CAT");
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), files.size());
+  int widest = 0;
+  for (const auto& [name, width] : files) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), name), lines.end()) << name;
+    widest = std::max(widest, f.window.Text().Measure(name, f.Label2.GetFont()).width);
+  }
+  EXPECT_LT(widest, 115);
+  EXPECT_EQ(f.Label2.Width(), widest);
+
+  for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
+    SCOPED_TRACE(lines[row]);
+    f.window.Guard([&] { f.Label2MouseDown(ui::MouseButton::Left, 2, 13 * row + 6); });
+    ASSERT_EQ(f.window.CurrentDialog(), nullptr) << f.window.CurrentDialog()->text;
+    const auto file = std::find_if(files.begin(), files.end(),
+                                   [&](const auto& entry) { return entry.first == lines[row]; });
+    ASSERT_TRUE(f.Image8.Visible());
+    ASSERT_TRUE(f.Image8.GetPicture());
+    EXPECT_EQ(f.Image8.GetPicture()->width, file->second) << "another file opened";
+
+    // The red covers the drawn glyphs of this line only.
+    f.window.Compose();
+    const ui::Rect r = f.Label2.WindowRect();
+    const int drawn = f.window.Text().Measure(lines[row], f.Label2.GetFont()).width;
+    int red = 0, redElsewhere = 0;
+    for (int y = r.top; y < r.Bottom(); ++y)
+      for (int x = r.left; x < r.Right(); ++x) {
+        if (f.window.PixelAt(x, y) != 0xFF0000) continue;
+        const bool inLine = y >= r.top + 13 * row && y < r.top + 13 * row + 13;
+        (inLine && x < r.left + drawn ? red : redElsewhere)++;
+      }
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(redElsewhere, 0);
   }
 }
 
