@@ -15,41 +15,6 @@ std::string TakeString(const char* text) {
 
 }  // namespace
 
-std::string Utf8ToCp1252(const std::string& text) {
-  // The code points of bytes 0x80-0x9F in Windows-1252 (0 = unassigned).
-  static constexpr char32_t kHigh[32] = {
-      0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-      0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-      0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-    char32_t cp = extra == 0   ? lead
-                  : extra == 1 ? lead & 0x1F
-                  : extra == 2 ? lead & 0x0F
-                               : lead & 0x07;
-    bool valid = extra >= 0 && i + extra < text.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      valid = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    i += valid ? extra + 1 : 1;
-    char byte = '?';
-    if (valid && (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))) {
-      byte = static_cast<char>(cp);
-    } else if (valid) {
-      for (int k = 0; k < 32; ++k) {
-        if (kHigh[k] != 0 && kHigh[k] == cp) byte = static_cast<char>(0x80 + k);
-      }
-    }
-    out += byte;
-  }
-  return out;
-}
-
 std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
                                      const ModuleSettings& settings, std::string* error) {
   int code = 0;
@@ -87,8 +52,8 @@ std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
   module->last_row_ =
       std::max(0, static_cast<int>(openmpt_module_get_pattern_num_rows(mod, pattern)) - 1);
   module->duration_seconds_ = openmpt_module_get_duration_seconds(mod);
-  // Titles are 8-bit text of the system's code page, as everywhere in the program.
-  module->title_ = Utf8ToCp1252(TakeString(openmpt_module_get_metadata(mod, "title")));
+  // UTF-8, as libopenmpt gives it: the title line draws UTF-8.
+  module->title_ = TakeString(openmpt_module_get_metadata(mod, "title"));
   return module;
 }
 

@@ -19,10 +19,6 @@ struct ModuleSettings {
   bool ramping = true;
 };
 
-// libopenmpt gives UTF-8; the program's strings are Windows-1252. Characters
-// without a place there, and broken sequences, become "?".
-std::string Utf8ToCp1252(const std::string& text);
-
 class Module {
  public:
   // Returns nullptr and a readable reason in *error when libopenmpt refuses the
@@ -48,6 +44,7 @@ class Module {
   // pattern is not stored): where the player expects the position once the song ended.
   int LastOrder() const { return last_order_; }
   int LastRow() const { return last_row_; }
+  // The title as libopenmpt gives it, in UTF-8.
   const std::string& Title() const { return title_; }
   double DurationSeconds() const { return duration_seconds_; }
 

@@ -1,29 +1,33 @@
-// Module titles reach the program as Windows-1252 bytes.
+// Module titles reach the program in UTF-8, as libopenmpt gives them.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/audio/module.h"
+#include "tests/audio/mod_fixture.h"
 
 namespace fw::audio {
 namespace {
 
-TEST(TitleText, Utf8BecomesWindows1252) {
+TEST(TitleText, TitlesStayUtf8) {
   struct Case {
-    const char* utf8;
-    const char* cp1252;
+    std::string stored;  // the bytes in the module's title field
+    std::string title;   // what the program is given
   } cases[] = {
       {"plain title", "plain title"},
-      {"\xC3\xBF\xC3\xBF", "\xFF\xFF"},  // ÿÿ, as one corpus module has it
-      {"caf\xC3\xA9", "caf\xE9"},        // Latin-1 range
-      {"\xE2\x82\xAC 5", "\x80 5"},      // euro sign: 0x80 in Windows-1252
-      {"\xE2\x80\x94", "\x97"},          // em dash
-      {"\xE6\x97\xA5", "?"},             // no place in the code page
-      {"\xF0\x9F\x8E\xB5!", "?!"},       // four-byte sequence
-      {"bad \xC3", "bad ?"},             // cut-off sequence
-      {"\x80x", "?x"},                   // stray continuation byte
-      {"", ""},
+      {"Caf\xE9", "Caf\xC3\xA9"},        // libopenmpt reads old titles as Windows-1252
+      {"\xFF\xFF", "\xC3\xBF\xC3\xBF"},  // as one corpus module has it
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Utf8ToCp1252(c.utf8), c.cp1252) << c.utf8;
+    SCOPED_TRACE(c.stored);
+    testing::ModSpec spec;
+    spec.title = c.stored;
+    const std::vector<std::byte> data = testing::WriteMod(spec);
+    std::string error;
+    const auto module = Module::Load(data, ModuleSettings{}, &error);
+    ASSERT_TRUE(module) << error;
+    EXPECT_EQ(module->Title(), c.title);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/ui/text.h"
 #include "tests/app/form_fixture.h"
 #include "tools/modgen/song.h"
 
@@ -71,6 +72,22 @@ TEST_F(PlayerTest, TitleLineIsCentredOnTheMiddleOfTheWindow) {
   }
   EXPECT_GT(f.Label3.Width(), 1026) << "300 capitals are wider than the window";
   EXPECT_LT(f.Label3.Left(), 0);
+}
+
+// Category names and titles stay UTF-8 and the line is centred on what it draws.
+TEST_F(PlayerTest, TitleLineDrawsUtf8CentredByItsDrawnWidth) {
+  // libopenmpt reads this old title in code page 437, where 0xE9 is a Greek
+  // capital theta: a character only the fallback face has.
+  AddTunes({{"Été", "a.it", "Caf\xE9", 2}});
+  app::TForm1& f = Create();
+  const std::string text = "Été - CafΘ";
+  EXPECT_EQ(f.Label3.Text(), text);
+  const std::vector<ui::PlacedGlyph> glyphs = f.window.Text().Layout(text, f.Label3.GetFont());
+  ASSERT_EQ(glyphs.size(), 10u) << "one glyph per character";
+  EXPECT_EQ(glyphs.back().source, ui::GlyphSource::Fallback);
+  const int drawn = glyphs.back().x + glyphs.back().advance;
+  EXPECT_EQ(f.Label3.Width(), drawn);
+  EXPECT_EQ(f.Label3.Left(), 512 - drawn / 2);
 }
 
 TEST_F(PlayerTest, TitleCases) {
