@@ -583,6 +583,70 @@ TEST_F(E2eTest, TerminationSignalEndsTheProgramLikeClosing) {
   ExpectCleanExit();
 }
 
+// A file named in UTF-8, as Linux writes names, in a category of the issue: it
+// is listed, a press on its line opens it, and the line's drawn glyphs turn red.
+TEST_F(E2eTest, FileNamedInUtf8IsListedOpenedAndPaintedRed) {
+  const Rect kHiresButton{471, 108, 114, 34};
+  const Rect kFirstLine{884, 154, 115, 13};
+  const fs::path category = suite_.programCopy / "MAG/HIRES/WORLD";
+  struct Cleanup {
+    fs::path folder;
+    ~Cleanup() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } cleanup{category};
+  fs::create_directories(category);
+  // The picture fills the viewer exactly (640x473), so the screen shows it pixel for pixel.
+  const fs::path picture = suite_.programCopy / "MAG/HIRES/PIXELS/lake.png";
+  fs::copy_file(picture, category / "Привет café.png");
+  const auto lake = LoadPicture(picture);
+  ASSERT_TRUE(lake) << "cannot read " << picture;
+
+  // HIRES lists PIXELS, PLASMA and WORLD, one row of gold letters each, 32 pixels apart.
+  MovePointer(kHiresButton.left + 57, kHiresButton.top + 17);
+  Xdotool("click 1");
+  const Rect kWorldRow{192, 192 + 64, 16 * 5, 16};
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kWorldRow, settled_, kWorldRow.left, kWorldRow.top).Close();
+  })) << "the category names did not appear";
+  MovePointer(kWorldRow.left + 8, kWorldRow.top + 8);
+  Xdotool("click 1");
+
+  // Listed: light text on the first line, the only one.
+  auto inkColumns = [&](const Image& shot, auto isInk) {
+    std::pair<int, int> span{-1, -1};
+    for (int y = kFirstLine.top; y < kFirstLine.top + kFirstLine.height; ++y)
+      for (int x = kFirstLine.left; x < kFirstLine.left + kFirstLine.width; ++x) {
+        if (!isInk(shot.At(x, y))) continue;
+        if (span.first < 0 || x < span.first) span.first = x;
+        span.second = std::max(span.second, x);
+      }
+    return span;
+  };
+  auto light = [](std::uint32_t p) {
+    return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) > 150;
+  };
+  auto red = [](std::uint32_t p) { return p == 0xFF0000; };
+  ASSERT_LT(inkColumns(settled_, light).first, 0) << "the skin under the list is not dark";
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) { return inkColumns(shot, light).first >= 0; }))
+      << "the file was not listed";
+  const std::pair<int, int> listed = inkColumns(last_, light);
+  // Fifteen characters of Tahoma at 11 pixels: about 75 pixels, far from the width of
+  // its 22 bytes drawn one by one.
+  EXPECT_GT(listed.second - listed.first, 50);
+  EXPECT_LT(listed.second - listed.first, 100);
+
+  MovePointer(kFirstLine.left + 3, kFirstLine.top + 6);
+  Xdotool("click 1");
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kViewport, *lake).Close() && inkColumns(shot, red) == listed &&
+           inkColumns(shot, light).first < 0;
+  })) << "the picture or the red line did not appear: "
+      << Compare(last_, kViewport, *lake) << "\n"
+      << ProgramLog();
+}
+
 // SDL's disk audio driver writes what the program plays into a file.
 class SoundTest : public E2eTest {
  protected:
