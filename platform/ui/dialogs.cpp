@@ -154,11 +154,18 @@ void Screen::LayOutDialog(Dialog& d) {
     do {
       std::size_t cut = para.size();
       if (width(para) > kMaxTextWidth) {
+        // Whole characters only: a cut inside a UTF-8 sequence would draw both halves
+        // as other characters.
         std::size_t fit = 0;
-        while (fit < para.size() && width(para.substr(0, fit + 1)) <= kMaxTextWidth) ++fit;
+        while (fit < para.size()) {
+          const std::size_t next = fit + CharacterLength(para, fit);
+          if (width(para.substr(0, next)) > kMaxTextWidth) break;
+          fit = next;
+        }
         const std::size_t blank = para.substr(0, fit + 1).find_last_of(' ');
-        cut =
-            (blank != std::string_view::npos && blank > 0) ? blank : std::max<std::size_t>(fit, 1);
+        cut = (blank != std::string_view::npos && blank > 0)
+                  ? blank
+                  : std::max<std::size_t>(fit, CharacterLength(para, 0));
       }
       if (lines > 0) out += "\r\n";
       out.append(para.substr(0, cut));

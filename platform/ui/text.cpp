@@ -221,41 +221,42 @@ char32_t Cp1252ToUnicode(unsigned char byte) {
   if (byte >= 0x80 && byte <= 0x9F) return k80[byte - 0x80];
   return byte;
 }
+std::size_t CharacterLength(std::string_view text, std::size_t at, char32_t* character) {
+  if (at >= text.size()) return 0;
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  // Length and the smallest code point of that length (to refuse overlong forms).
+  std::size_t length = 1;
+  char32_t c = lead, least = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, c = lead & 0x1F, least = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, c = lead & 0x0F, least = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, c = lead & 0x07, least = 0x10000;
+  }
+  bool valid = lead < 0x80 || (length > 1 && at + length <= text.size());
+  for (std::size_t k = 1; valid && k < length; ++k) {
+    const unsigned char next = byte(at + k);
+    valid = (next & 0xC0) == 0x80;
+    c = c << 6 | (next & 0x3F);
+  }
+  valid = valid && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+  if (!valid) {
+    length = 1;
+    c = Cp1252ToUnicode(lead);
+  }
+  if (character) *character = c;
+  return length;
+}
+
 std::u32string DecodeUtf8OrCp1252(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   for (std::size_t i = 0; i < text.size();) {
-    const unsigned char lead = byte(i);
-    if (lead < 0x80) {
-      out.push_back(lead);
-      ++i;
-      continue;
-    }
-    // Length and the smallest code point of that length (to refuse overlong forms).
-    std::size_t length = 0;
-    char32_t c = 0, least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, c = lead & 0x07, least = 0x10000;
-    }
-    bool valid = length > 0 && i + length <= text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const unsigned char next = byte(i + k);
-      valid = (next & 0xC0) == 0x80;
-      c = c << 6 | (next & 0x3F);
-    }
-    valid = valid && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-    if (valid) {
-      out.push_back(c);
-      i += length;
-    } else {
-      out.push_back(Cp1252ToUnicode(lead));
-      ++i;
-    }
+    char32_t c = 0;
+    i += CharacterLength(text, i, &c);
+    out.push_back(c);
   }
   return out;
 }

@@ -16,6 +16,7 @@
 // draws one "&".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,5 +82,10 @@ char32_t Cp1252ToUnicode(unsigned char byte);
 // read as Windows-1252 and reading goes on with the next byte, so a name copied
 // raw from old Windows media reads as it did there.
 std::u32string DecodeUtf8OrCp1252(std::string_view text);
+
+// How many bytes, from `at`, DecodeUtf8OrCp1252 reads as one character (0 at or
+// past the end); the character goes to *character when asked. Cutting a text
+// only where this says keeps every character whole.
+std::size_t CharacterLength(std::string_view text, std::size_t at, char32_t* character = nullptr);
 
 }  // namespace fw::ui

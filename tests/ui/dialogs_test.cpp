@@ -248,5 +248,33 @@ TEST_F(BoxWindow, LongMessagesWrapInsideTheScreen) {
   screen.Compose();
 }
 
+// A word wider than a line is cut between characters, never inside one.
+TEST_F(BoxWindow, LongWordsInUtf8AreCutBetweenCharacters) {
+  for (const std::string& letter : {std::string("Ж"), std::string("€"), std::string("🎵")}) {
+    SCOPED_TRACE(letter);
+    std::string word;
+    for (int i = 0; i < 300; ++i) word += letter;
+    screen.ShowError(word);
+    const Dialog& d = *screen.CurrentDialog();
+    // The box adds a full stop; every line holds whole letters.
+    std::string text = d.laidOut;
+    ASSERT_EQ(text.back(), '.');
+    text.pop_back();
+    int lines = 0;
+    std::string rejoined;
+    for (std::size_t from = 0;; ++lines) {
+      const std::size_t to = text.find("\r\n", from);
+      const std::string line = text.substr(from, to - from);
+      EXPECT_EQ(line.size() % letter.size(), 0u) << "line " << lines << " cuts a letter";
+      rejoined += line;
+      if (to == std::string::npos) break;
+      from = to + 2;
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_TRUE(rejoined == word.substr(0, rejoined.size())) << "letters lost or changed";
+    screen.DismissDialog();
+  }
+}
+
 }  // namespace
 }  // namespace fw::ui
