@@ -91,43 +91,54 @@ std::optional<FaceFile> FindFamilyWithFontconfig(const char* familyName) {
   return found;
 }
 
-// The first scalable face, in fontconfig's order for a sans-serif text, whose
-// character set holds c.
-std::optional<FaceFile> FindFaceForCharacter(char32_t c) {
-  FcConfig* config = Fontconfig();
-  if (!config) return std::nullopt;
-  std::lock_guard<std::mutex> hold(FontconfigLock());
-  std::optional<FaceFile> found;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
-  FcCharSet* wanted = FcCharSetCreate();
-  if (pattern && wanted && FcCharSetAddChar(wanted, c)) {
-    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcFontSet* fonts = FcFontSort(config, pattern, FcFalse, nullptr, &result)) {
-      for (int i = 0; i < fonts->nfont && !found; ++i) {
-        FcPattern* font = fonts->fonts[i];
-        FcCharSet* has = nullptr;
-        FcBool scalable = FcFalse;
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
-            !FcCharSetHasChar(has, c))
-          continue;
-        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable)
-          continue;
-        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
-        FcPatternGetInteger(font, FC_INDEX, 0, &index);
-        found = FaceFile{reinterpret_cast<const char*>(file), index};
-      }
-      FcFontSetDestroy(fonts);
+// Every scalable face fontconfig knows, in its order of preference for a
+// sans-serif text; sorted once, because a sort per character costs milliseconds.
+class SansSerifFaces {
+ public:
+  static const SansSerifFaces& Get() {
+    static const SansSerifFaces faces;
+    return faces;
+  }
+
+  // The first face whose character set holds c.
+  std::optional<FaceFile> For(char32_t c) const {
+    if (!fonts_) return std::nullopt;
+    for (int i = 0; i < fonts_->nfont; ++i) {
+      FcPattern* font = fonts_->fonts[i];
+      FcCharSet* has = nullptr;
+      FcBool scalable = FcFalse;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch ||
+          !FcCharSetHasChar(has, c))
+        continue;
+      if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) != FcResultMatch || !scalable) continue;
+      if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+      FcPatternGetInteger(font, FC_INDEX, 0, &index);
+      return FaceFile{reinterpret_cast<const char*>(file), index};
+    }
+    return std::nullopt;
+  }
+
+ private:
+  SansSerifFaces() {
+    FcConfig* config = Fontconfig();
+    if (!config) return;
+    std::lock_guard<std::mutex> hold(FontconfigLock());
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"))) {
+      FcConfigSubstitute(config, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult result = FcResultNoMatch;
+      fonts_ = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+      FcPatternDestroy(pattern);
     }
   }
-  if (wanted) FcCharSetDestroy(wanted);
-  if (pattern) FcPatternDestroy(pattern);
-  return found;
-}
+  ~SansSerifFaces() {
+    if (fonts_) FcFontSetDestroy(fonts_);
+  }
+
+  FcFontSet* fonts_ = nullptr;
+};
 
 // Looked up once per process: fontconfig's scan is slow and the answer fixed.
 FaceFile FindFace() {
@@ -354,7 +365,7 @@ struct TextRenderer::Impl {
           if (Provides(s, f, c)) face = f;
         }
         if (face == kNoFace) {
-          if (auto offered = FindFaceForCharacter(c)) {
+          if (auto offered = SansSerifFaces::Get().For(c)) {
             const int f = AddFace(*offered);
             if (Provides(s, f, c)) face = f;
           }
