@@ -380,13 +380,14 @@ struct TextRenderer::Impl {
     auto it = s.glyphs.find(c);
     if (it != s.glyphs.end()) return it->second;
     const int face = FaceOf(s, c);
+    // A fallback that opened at another size may fail at this one.
+    TTF_Font* fallback = face > 0 ? FontFor(s, face) : nullptr;
     Glyph g;
-    g.source = face == kNoFace ? GlyphSource::Missing
-               : face == 0     ? GlyphSource::Face
-                               : GlyphSource::Fallback;
+    g.source = face == 0  ? GlyphSource::Face
+               : fallback ? GlyphSource::Fallback
+                          : GlyphSource::Missing;
     // The main face draws its missing-glyph box (glyph 0) for a character it lacks.
-    TTF_Font* font = FontFor(s, face == kNoFace ? 0 : face);
-    Render(font, c, face != kNoFace && face != 0, g);
+    Render(fallback ? fallback : FontFor(s, 0), c, fallback != nullptr, g);
     return s.glyphs.emplace(c, std::move(g)).first->second;
   }
 
