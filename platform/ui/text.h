@@ -1,19 +1,19 @@
 // Text drawing in the Tahoma-compatible face at an 11-pixel em, glyph by glyph
 // (no kerning, no ligatures), as the window's text elements draw it.
 //
-// The face is a real Tahoma when fontconfig knows the family "Tahoma" exactly,
-// otherwise Debian fonts-wine's /usr/share/wine/fonts/tahoma.ttf. Texts are
-// UTF-8, as Linux names files; bytes that are not valid UTF-8 are read as
-// Windows-1252, one character per byte (see DecodeUtf8OrCp1252). A character the
-// face lacks comes from a fallback face at the same pixel size (DejaVu Sans, or
-// the face fontconfig offers for that character), on the same baseline and with
-// its own advance; a character no installed face has is drawn as the face's
-// missing-glyph box. Every glyph is drawn in exactly two colours. Lines are (pixel height + 2)
-// apart with the baseline at line top + pixel height; "\r\n", a lone "\r" or a lone "\n" breaks a
-// line and a break at the very end adds no line. Tabs advance to the next stop of 8 average
-// character widths from the line's start. With prefix processing on (text elements), "&" is not
-// drawn but underlines the next character with a 1-pixel line just below the baseline, and "&&"
-// draws one "&".
+// The face is a real Tahoma when fontconfig knows the family "Tahoma" exactly, otherwise Debian
+// fonts-wine's /usr/share/wine/fonts/tahoma.ttf. Texts are UTF-8, as Linux names files; bytes that
+// are not valid UTF-8 are read as Windows-1252, one character per byte (see DecodeUtf8OrCp1252).
+// A character the face lacks comes from a fallback face at the same pixel size (DejaVu Sans, or
+// the face fontconfig offers for that character), on the same baseline and with its own advance;
+// a character no installed face has is drawn as the face's missing-glyph box. At 11 pixels every
+// glyph is drawn in two colours.
+//
+// Lines are (pixel height + 2) apart with the baseline at line top + pixel height; "\r\n", a
+// lone "\r" or a lone "\n" breaks a line and a break at the very end adds no line. Tabs advance
+// to the next stop of 8 average character widths from the line's start. With prefix processing
+// on (text elements), "&" is not drawn but underlines the next character with a 1-pixel line just
+// below the baseline, and "&&" draws one "&".
 #pragma once
 
 #include <cstddef>
