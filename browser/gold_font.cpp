@@ -20,12 +20,15 @@ std::u32string CategoryCharacters(const std::string& name) {
   out.reserve(name.size());
   for (std::size_t i = 0; i < name.size();) {
     const auto lead = static_cast<unsigned char>(name[i]);
-    const int extra = lead < 0x80                  ? 0
+    const int extra = lead < 0x80                   ? 0
                       : lead >= 0xC2 && lead < 0xE0 ? 1
                       : lead >= 0xE0 && lead < 0xF0 ? 2
                       : lead >= 0xF0 && lead < 0xF5 ? 3
                                                     : -1;
-    char32_t cp = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+    char32_t cp = extra == 0   ? lead
+                  : extra == 1 ? lead & 0x1F
+                  : extra == 2 ? lead & 0x0F
+                               : lead & 0x07;
     bool valid = extra >= 0 && i + extra < name.size();
     for (int k = 1; valid && k <= extra; ++k) {
       const auto c = static_cast<unsigned char>(name[i + k]);

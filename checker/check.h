@@ -54,10 +54,10 @@ struct Track {
 };
 
 struct Report {
-  std::string folder;  // the issue folder, absolute
+  std::string folder;                           // the issue folder, absolute
   int startPageWidth = 0, startPageHeight = 0;  // 0 when it does not load
-  std::vector<Section> sections;                 // in the order of the menu buttons
-  std::vector<Track> playlist;                   // in play order
+  std::vector<Section> sections;                // in the order of the menu buttons
+  std::vector<Track> playlist;                  // in play order
   std::vector<Problem> problems;
 };
 

@@ -86,10 +86,10 @@ std::string TextReport(const Report& report) {
 std::string JsonReport(const Report& report) {
   std::string out = "{\n  \"folder\": " + Json(report.folder) + ",\n";
   out += "  \"start_page\": ";
-  out += report.startPageWidth > 0 ? "{\"width\": " + std::to_string(report.startPageWidth) +
-                                         ", \"height\": " + std::to_string(report.startPageHeight) +
-                                         "}"
-                                   : "null";
+  out += report.startPageWidth > 0
+             ? "{\"width\": " + std::to_string(report.startPageWidth) +
+                   ", \"height\": " + std::to_string(report.startPageHeight) + "}"
+             : "null";
   out += ",\n  \"sections\": [";
   for (std::size_t s = 0; s < report.sections.size(); ++s) {
     const Section& section = report.sections[s];
