@@ -1,12 +1,16 @@
 // The checker against issue trees made for each test: one with an instance of every
 // problem the viewer would hit, and a clean one.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -194,6 +198,50 @@ TEST(CheckerTest, JsonHoldsTheSameReport) {
                       "\"loads\": true}"),
             std::string::npos)
       << json;
+}
+
+// Every file is opened at most once, modules included: the playlist and the music
+// section's listing share one load.
+TEST(CheckerTest, OpensEveryFileAtMostOnce) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  WriteModule(tree, "MAG/MUSIC/BEATS/other.mod", "Other");
+  WriteModule(tree, "MAG/MUSIC/DRUMS/third.mod", "Third");
+  tree.File("MAG/ASCII/ART/notes.txt");
+  const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify, 0);
+  std::map<int, std::string> folders;
+  std::vector<std::string> watched = {tree.Root()};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root())) {
+    if (entry.is_directory()) watched.push_back(entry.path().string());
+  }
+  for (const std::string& folder : watched) {
+    const int watch = inotify_add_watch(inotify, folder.c_str(), IN_OPEN);
+    ASSERT_GE(watch, 0);
+    folders[watch] = folder;
+  }
+
+  const Report report = CheckIssue(tree.Root());
+  EXPECT_EQ(report.playlist.size(), 3u);
+
+  std::map<std::string, int> opens;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t n; (n = read(inotify, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (!(event->mask & IN_ISDIR) && event->len > 0) {
+        ++opens[folders[event->wd] + "/" + event->name];
+      }
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(inotify);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root())) {
+    if (!entry.is_regular_file()) continue;
+    // Every file but the text file, which opens nothing, is read once.
+    const int expected = entry.path().filename() == "notes.txt" ? 0 : 1;
+    EXPECT_EQ(opens[entry.path().string()], expected) << entry.path();
+  }
 }
 
 TEST(CheckerTest, UnreadableFolderIsAnError) {
