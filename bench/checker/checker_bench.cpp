@@ -1,7 +1,8 @@
 // Checking an issue of 10 000 files: 2 000 modules, 4 000 pages and 4 000 pictures in
 // 100 categories. Measured: the viewer's listers listing every section and category (as
 // a reader opening each one makes them), the check in process, and a whole run of
-// fernwick-check. The ratios to the listing are printed at the end.
+// fernwick-check, and as a floor for any check that looks inside the files, reading each
+// file once. The ratios to the listing are printed at the end.
 //
 // The check reads and decodes every file once; the listing reads only the folders. The
 // files are small (a few kilobytes), so the ratio shows the cost per file of the check,
@@ -124,6 +125,23 @@ void ViewerListsTheIssue(benchmark::State& state) {
 }
 BENCHMARK(ViewerListsTheIssue)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The floor under any check that looks inside the files: reading each one once.
+void ReadEveryFile(benchmark::State& state) {
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(BenchIssue().Root())) {
+      if (!entry.is_regular_file()) continue;
+      std::ifstream in(entry.path(), std::ios::binary);
+      while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount()) {
+        bytes += static_cast<std::size_t>(in.gcount());
+      }
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(ReadEveryFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void CheckInProcess(benchmark::State& state) {
   std::size_t problems = 0;
   for (auto _ : state) {
@@ -164,7 +182,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios() const {
     const auto listing = seconds_.find("ViewerListsTheIssue");
     if (listing == seconds_.end()) return;
-    for (const char* name : {"CheckInProcess", "CheckWholeRun"}) {
+    for (const char* name : {"ReadEveryFile", "CheckInProcess", "CheckWholeRun"}) {
       const auto check = seconds_.find(name);
       if (check == seconds_.end()) continue;
       std::printf("%s / ViewerListsTheIssue = %.1f (%.0f us a file)\n", name,
