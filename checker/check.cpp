@@ -113,12 +113,12 @@ class AudioLibrary {
   bool open_ = false;
 };
 
-struct SectionSpec {
+struct MenuSection {
   const char* name;
   const char* folder;
 };
 // In the order of the menu buttons.
-constexpr SectionSpec kSections[] = {
+constexpr MenuSection kSections[] = {
     {"ASCII", "MAG/ASCII/"}, {"MUSIC", "MAG/MUSIC/"}, {"HIRES", "MAG/HIRES/"}};
 
 class Checker {
@@ -131,7 +131,7 @@ class Checker {
     CheckRootNames();
     CheckStartPage();
     BuildPlaylist();
-    for (const SectionSpec& spec : kSections) CheckSection(spec);
+    for (const MenuSection& menu : kSections) CheckSection(menu);
     return std::move(report_);
   }
 
@@ -168,7 +168,7 @@ class Checker {
     CheckOneOf(root_, "tidewell.png", false);
     CheckOneOf(root_, "MAG", true);
     const std::string mag = content::ResolveContentPath(root_, "MAG/");
-    for (const SectionSpec& spec : kSections) CheckOneOf(mag, spec.name, true);
+    for (const MenuSection& menu : kSections) CheckOneOf(mag, menu.name, true);
   }
 
   void CheckStartPage() {
@@ -211,17 +211,17 @@ class Checker {
     return modules_.emplace(path, audio_.Load(path)).first->second;
   }
 
-  void CheckSection(const SectionSpec& spec) {
+  void CheckSection(const MenuSection& menu) {
     Section section;
-    section.name = spec.name;
-    section.folder = spec.folder;
+    section.name = menu.name;
+    section.folder = menu.folder;
     content::DirectoryLister sectionLister;
-    const std::string path = content::ResolveContentPath(root_, spec.folder);
+    const std::string path = content::ResolveContentPath(root_, menu.folder);
     sectionLister.SetDirectory(path);
     if (sectionLister.EnterFailed()) {
       Add(ProblemKind::CannotEnter, path,
           "cannot be entered (" + EnterError(path) + "): " +
-              (std::string(spec.name) == "MUSIC"
+              (std::string(menu.name) == "MUSIC"
                    ? "the viewer takes the subfolders of the folder it is started from as its "
                      "music"
                    : "its menu button lists the categories of the section opened before"));
@@ -249,7 +249,7 @@ class Checker {
         continue;
       }
       fileList.SetDirectory(categoryFolder.Directory());
-      CheckFiles(spec, categoryFolder, fileList, category);
+      CheckFiles(menu, categoryFolder, fileList, category);
       section.categories.push_back(std::move(category));
     }
     report_.sections.push_back(std::move(section));
@@ -294,7 +294,7 @@ class Checker {
                         : "characters " + cells + " of the name: they are drawn as black cells"));
   }
 
-  void CheckFiles(const SectionSpec& spec, const content::DirectoryLister& categoryFolder,
+  void CheckFiles(const MenuSection& menu, const content::DirectoryLister& categoryFolder,
                   const content::FileLister& fileList, Category& category) {
     const std::string& dir = categoryFolder.Directory();
     const int count = fileList.Count();
@@ -322,7 +322,7 @@ class Checker {
             "differs from " + Quoted(first->second) +
                 " only in letter case: both are listed, but a copy on Windows keeps only one");
       }
-      CheckFile(spec, path, name, category.name);
+      CheckFile(menu, path, name, category.name);
     }
 
     for (const Entry& entry : ReadEntries(dir)) {
@@ -332,9 +332,9 @@ class Checker {
     }
   }
 
-  void CheckFile(const SectionSpec& spec, const std::string& path, const std::string& name,
+  void CheckFile(const MenuSection& menu, const std::string& path, const std::string& name,
                  const std::string& category) {
-    const std::string section = spec.name;
+    const std::string section = menu.name;
     if (section == "MUSIC") {
       const ModuleResult& module = LoadModule(path);
       if (!module.loads) {
