@@ -1,8 +1,6 @@
 // Opening a listed file by the open section: play, show a page or a picture.
-#include <algorithm>
-#include <cctype>
-
 #include "app/form.h"
+#include "browser/page_name.h"
 
 namespace fw::app {
 
@@ -18,10 +16,7 @@ void TForm1::Label2MouseDown(MouseButton, int, int y) {
   } else if (Section == SectionAscii) {
     Image23.Hide();
     const std::string name = FileList.Name(idx);
-    std::string tail = name.size() >= 3 ? name.substr(name.size() - 3) : name;
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (tail == "png") ShowPage(content::JoinPath(dir, name));
+    if (browser::OpensAsPage(name)) ShowPage(content::JoinPath(dir, name));
   } else if (Section == SectionHires) {
     Image23.Hide();
     ShowPicture(content::JoinPath(dir, FileList.Name(idx)));

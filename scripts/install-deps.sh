@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
   gnuplot-nox fig2dev python3
   ca-certificates dpkg-dev
+  desktop-file-utils appstream lintian man-db
 )
 
 sudo_cmd=()

@@ -18,4 +18,7 @@ for fetch in get-modules get-images; do
   fi
 done
 
+# The package tests install the Debian package into a temporary root.
+scripts/package.sh >/dev/null
+
 ctest --preset debug -j"$(nproc)"

@@ -6,6 +6,7 @@
 // until a deadline, so a slow machine makes a test slower, not flaky.
 //
 // Usage: e2e_tests --program=<program folder> [--assets=<skin pictures folder>]
+//                  [--package=<folder of the Debian package>]
 // Exits with 77 (skipped) when Xvfb, xdotool, xwd or convert is missing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ using std::chrono::seconds;
 fs::path g_programDir;  // the built program folder (binary beside tidewell.png and MAG/)
 fs::path g_assetsDir;   // the skin pictures the program has compiled in
 fs::path g_lsanSuppressions;
+fs::path g_packageDir;  // where scripts/package.sh leaves the Debian package
 
 constexpr int kWidth = 1024, kHeight = 768;
 // Generous: a sanitizer build on a busy two-core machine starts slowly.
@@ -384,9 +386,9 @@ class ProgramTest : public testing::Test {
     if (!suite.skip.empty()) GTEST_SKIP() << suite.skip;
     ASSERT_TRUE(suite.error.empty()) << suite.error;
     setenv("DISPLAY", suite.display.c_str(), 1);
-    const fs::path binary = suite.programCopy / "fernwick";
-    ASSERT_TRUE(fs::exists(binary))
-        << "no program at " << binary << ": build the fernwick target first";
+    const std::vector<std::string> command = Command(suite);
+    ASSERT_TRUE(fs::exists(command[0]))
+        << "no program at " << command[0] << ": build the fernwick target first";
     // Start with the pointer over bare skin so no button begins lit.
     MovePointer(kRestX, kRestY);
 
@@ -400,7 +402,7 @@ class ProgramTest : public testing::Test {
         suite.workDir /
         (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
     // Run from another folder than the program's own.
-    ASSERT_TRUE(program_.Start({binary.string()}, env, suite.workDir, logPath_));
+    ASSERT_TRUE(program_.Start(command, env, suite.workDir, logPath_));
 
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -427,6 +429,19 @@ class ProgramTest : public testing::Test {
         << "the window's picture did not settle\n"
         << ProgramLog();
     settled_ = *previous;
+  }
+
+  // The program and its arguments: the copy of the built program folder, by default.
+  virtual std::vector<std::string> Command(ServerSuite& suite) {
+    return {(suite.programCopy / "fernwick").string()};
+  }
+
+  // The start page as the viewport shows it at start.
+  void ExpectStartPage(const fs::path& page) {
+    const auto picture = LoadPicture(page);
+    ASSERT_TRUE(picture) << "cannot read " << page;
+    const Difference d = Compare(settled_, kViewport, *picture);
+    EXPECT_TRUE(d.Close()) << "the viewport does not show " << page << ": " << d;
   }
 
   void TearDown() override {
@@ -648,6 +663,63 @@ TEST_F(E2eTest, FileNamedInUtf8IsListedOpenedAndPaintedRed) {
 }
 
 // SDL's disk audio driver writes what the program plays into a file.
+// The issue lies in a folder of its own and the program starts from yet another folder;
+// the program folder keeps no start page, so only the folder argument can show one.
+class IssueFolderTest : public E2eTest {
+ protected:
+  std::vector<std::string> Command(ServerSuite& suite) override {
+    issue_ = suite.workDir / "an issue";
+    if (!fs::exists(issue_)) {
+      fs::create_directories(issue_);
+      fs::rename(suite.programCopy / "tidewell.png", issue_ / "tidewell.png");
+      fs::rename(suite.programCopy / "MAG", issue_ / "MAG");
+    }
+    return {(suite.programCopy / "fernwick").string(), issue_.string()};
+  }
+  fs::path issue_;
+};
+
+TEST_F(IssueFolderTest, StartPageComesFromTheFolderGiven) {
+  ExpectStartPage(issue_ / "tidewell.png");
+}
+
+// The Debian package unpacked into a private root, its program started on its sample issue.
+class PackageTest : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() {
+    suite_.Start("package", {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
+                             "tcp", "-noreset"});
+    if (!suite_.error.empty()) return;
+    fs::path deb;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(g_packageDir, ignored)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("fernwick_", 0) == 0 && entry.path().extension() == ".deb") deb = entry.path();
+    }
+    if (deb.empty()) {
+      suite_.skip = "no package in " + g_packageDir.string() + ": build it with scripts/package.sh";
+      return;
+    }
+    root_ = suite_.workDir / "root";
+    if (!Capture("dpkg-deb -x " + Quote(deb.string()) + " " + Quote(root_.string()))) {
+      suite_.error = "dpkg-deb cannot unpack " + deb.string();
+    }
+  }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  std::vector<std::string> Command(ServerSuite&) override {
+    return {(root_ / "usr/bin/fernwick").string(), (root_ / "usr/share/fernwick/sample").string()};
+  }
+  static inline ServerSuite suite_;
+  static inline fs::path root_;
+};
+
+TEST_F(PackageTest, InstalledProgramShowsTheInstalledSampleIssue) {
+  EXPECT_EQ(Capture(Quote((root_ / "usr/bin/fernwick").string()) + " --version"),
+            "fernwick " FERNWICK_VERSION "\n");
+  ExpectStartPage(root_ / "usr/share/fernwick/sample/tidewell.png");
+}
+
 class SoundTest : public E2eTest {
  protected:
   SoundTest() { audioEnv_ = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + output_.string()}; }
@@ -806,6 +878,47 @@ TEST(NoDisplayTest, ProgramEndsWithAMessage) {
   EXPECT_NE(output.find("Cannot open the display"), std::string::npos) << output;
 }
 
+// A wrong command line ends the program with one line on standard error and status 2
+// before any window opens: with no display at all, a window would end it with status 1.
+TEST(CommandLineTest, WrongCommandLinesEndBeforeAnyWindow) {
+  const fs::path binary = g_programDir / "fernwick";
+  ASSERT_TRUE(fs::exists(binary)) << "no program at " << binary;
+  const fs::path log =
+      fs::temp_directory_path() / ("fernwick-e2e-cli-" + std::to_string(getpid()) + ".log");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string output;
+  };
+  const std::vector<Case> cases = {
+      {{"--frobnicate"}, 2, "fernwick: unknown option '--frobnicate' (try --help)\n"},
+      {{"/no/such/issue"},
+       2,
+       "fernwick: cannot open issue folder '/no/such/issue': No such file or directory\n"},
+      {{binary.string()}, 2, "fernwick: '" + binary.string() + "' is not a folder\n"},
+      {{"--version"}, 0, "fernwick " FERNWICK_VERSION "\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {binary.string()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(argv.back());
+    Child program;
+    ASSERT_TRUE(program.Start(argv,
+                              {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
+                               "SDL_AUDIODRIVER=dummy", "DBUS_SESSION_BUS_ADDRESS=disabled:"},
+                              fs::temp_directory_path(), log));
+    const bool ended = WaitFor([&] { return program.Ended(); }, kReactLimit);
+    program.Kill();
+    const std::string output = ReadFile(log);
+    ASSERT_TRUE(ended) << "the program kept running";
+    EXPECT_TRUE(WIFEXITED(program.Status()) && WEXITSTATUS(program.Status()) == c.status)
+        << Describe(program.Status()) << "\n"
+        << output;
+    EXPECT_EQ(output, c.output);
+  }
+  fs::remove(log);
+}
+
 }  // namespace
 }  // namespace fw::e2e
 
@@ -817,6 +930,7 @@ int main(int argc, char** argv) {
     if (arg.rfind("--program=", 0) == 0) fw::e2e::g_programDir = arg.substr(10);
     if (arg.rfind("--assets=", 0) == 0) fw::e2e::g_assetsDir = arg.substr(9);
     if (arg.rfind("--lsan-suppressions=", 0) == 0) fw::e2e::g_lsanSuppressions = arg.substr(20);
+    if (arg.rfind("--package=", 0) == 0) fw::e2e::g_packageDir = arg.substr(10);
   }
   if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
   if (fw::e2e::g_programDir.empty()) {

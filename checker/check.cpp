@@ -1,0 +1,406 @@
+#include "checker/check.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "browser/gold_font.h"
+#include "browser/page_name.h"
+#include "content/listers.h"
+#include "content/name_order.h"
+#include "content/paths.h"
+#include "content/playlist.h"
+#include "platform/audio/bass.h"
+#include "platform/imaging/imaging.h"
+#include "platform/ui/screen.h"
+
+namespace fw::checker {
+namespace {
+
+constexpr int kPageWidth = 640;
+
+struct Entry {
+  std::string name;
+  bool folder = false;
+};
+
+// Every entry of a folder, hidden ones included, links taken as what they point to; empty
+// when the folder cannot be read. The listers say what the viewer shows; this says what
+// they leave out.
+std::vector<Entry> ReadEntries(const std::string& folder) {
+  std::vector<Entry> entries;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
+  if (!dir) return entries;
+  while (const dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFolder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info {};
+      isFolder = fstatat(dirfd(dir.get()), name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+    }
+    entries.push_back({name, isFolder});
+  }
+  return entries;
+}
+
+// Why a folder cannot be entered, in the system's words.
+std::string EnterError(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  const bool searchable = faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
+  close(fd);
+  return searchable ? "it changed while it was read" : std::strerror(EACCES);
+}
+
+std::string Quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string LastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// folder + name, with one separator between them however folder ends.
+std::string Join(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : content::JoinPath(folder, name);
+}
+
+struct ModuleResult {
+  bool loads = false;
+  std::string title;   // the module's own title
+  std::string reason;  // why it does not load
+};
+
+// The module library, opened without an output device: the checker loads, never plays.
+class AudioLibrary {
+ public:
+  AudioLibrary() {
+    BassUseNoDeviceForTest(true);
+    open_ = BASS_Init(1, 44100, 0, nullptr, nullptr) != 0;
+  }
+  ~AudioLibrary() {
+    if (open_) BASS_Free();
+    BassUseNoDeviceForTest(false);
+  }
+  AudioLibrary(const AudioLibrary&) = delete;
+  AudioLibrary& operator=(const AudioLibrary&) = delete;
+
+  // Loads as the player does, with the player's flags; reads the file once.
+  ModuleResult Load(const std::string& path) {
+    ModuleResult result;
+    const HMUSIC handle = BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0);
+    if (handle == 0) {
+      result.reason = BassLastError();
+      return result;
+    }
+    result.loads = true;
+    const char* name = BASS_MusicGetName(handle);
+    result.title = name ? name : "";
+    return result;
+  }
+
+ private:
+  bool open_ = false;
+};
+
+struct MenuSection {
+  const char* name;
+  const char* folder;
+};
+// In the order of the menu buttons.
+constexpr MenuSection kSections[] = {
+    {"ASCII", "MAG/ASCII/"}, {"MUSIC", "MAG/MUSIC/"}, {"HIRES", "MAG/HIRES/"}};
+
+class Checker {
+ public:
+  Checker(std::string root, std::string absolute) : root_(std::move(root)) {
+    report_.folder = std::move(absolute);
+  }
+
+  Report Run() {
+    CheckRootNames();
+    CheckStartPage();
+    BuildPlaylist();
+    for (const MenuSection& menu : kSections) CheckSection(menu);
+    return std::move(report_);
+  }
+
+ private:
+  std::string Relative(const std::string& path) const {
+    for (const std::string& base : {root_, report_.folder + "/"}) {
+      if (path.size() > base.size() && path.compare(0, base.size(), base) == 0) {
+        return path.substr(base.size());
+      }
+    }
+    return path;
+  }
+
+  void Add(ProblemKind kind, const std::string& path, std::string reason, std::string box = {}) {
+    report_.problems.push_back({kind, Relative(path), std::move(reason), std::move(box)});
+  }
+
+  // Of names in folder that differ only in letter case from wanted, the viewer reads the
+  // one the content path resolves to; the others are never seen.
+  void CheckOneOf(const std::string& folder, const std::string& wanted, bool wantFolder) {
+    const std::wstring key = content::FoldCase(wanted);
+    const std::string used =
+        LastComponent(content::ResolveContentPath(folder, wanted + (wantFolder ? "/" : "")));
+    for (const Entry& entry : ReadEntries(folder)) {
+      if (entry.name == used || (wantFolder && !entry.folder)) continue;
+      if (content::FoldCase(entry.name) != key) continue;
+      Add(ProblemKind::LetterCase, Join(folder, entry.name),
+          "differs from " + Quoted(used) + " only in letter case: only " + Quoted(used) +
+              " is read");
+    }
+  }
+
+  void CheckRootNames() {
+    CheckOneOf(root_, "tidewell.png", false);
+    CheckOneOf(root_, "MAG", true);
+    const std::string mag = content::ResolveContentPath(root_, "MAG/");
+    for (const MenuSection& menu : kSections) CheckOneOf(mag, menu.name, true);
+  }
+
+  void CheckStartPage() {
+    const std::string path = content::ResolveContentPath(root_, "tidewell.png");
+    try {
+      const imaging::Picture page = imaging::LoadPicture(path);
+      report_.startPageWidth = page.width;
+      report_.startPageHeight = page.height;
+      if (page.width != kPageWidth) {
+        Add(ProblemKind::StartPage, path,
+            "is " + std::to_string(page.width) + " pixels wide, not 640: " +
+                (page.width < kPageWidth ? "black shows on its right"
+                                         : "its right part is cut off"));
+      }
+    } catch (const std::exception& e) {
+      Add(ProblemKind::StartPage, path,
+          "does not load: the viewer's start-up stops there, so no music plays",
+          ui::Screen::ErrorText(e.what()));
+    }
+  }
+
+  void BuildPlaylist() {
+    content::PlaylistState state;
+    content::DirectoryLister sections, category;
+    content::FileLister files;
+    content::BuildPlaylist(state, root_, sections, category, files);
+    // Without a music folder the viewer takes the subfolders of wherever it was started;
+    // that is reported with the section, and no playlist is shown for it.
+    if (sections.EnterFailed()) return;
+    for (const content::TMusicItem& item : state.Playlist) {
+      const ModuleResult& module = LoadModule(item.Path);
+      report_.playlist.push_back(
+          {Relative(item.Path), item.Category + " - " + module.title, module.loads});
+    }
+  }
+
+  const ModuleResult& LoadModule(const std::string& path) {
+    const auto found = modules_.find(path);
+    if (found != modules_.end()) return found->second;
+    return modules_.emplace(path, audio_.Load(path)).first->second;
+  }
+
+  void CheckSection(const MenuSection& menu) {
+    Section section;
+    section.name = menu.name;
+    section.folder = menu.folder;
+    content::DirectoryLister sectionLister;
+    const std::string path = content::ResolveContentPath(root_, menu.folder);
+    sectionLister.SetDirectory(path);
+    if (sectionLister.EnterFailed()) {
+      Add(ProblemKind::CannotEnter, path,
+          "cannot be entered (" + EnterError(path) + "): " +
+              (std::string(menu.name) == "MUSIC"
+                   ? "the viewer takes the subfolders of the folder it is started from as its "
+                     "music"
+                   : "its menu button lists the categories of the section opened before"));
+      report_.sections.push_back(std::move(section));
+      return;
+    }
+    section.entered = true;
+    const std::string& dir = sectionLister.Directory();
+    const std::vector<std::string>& listed = sectionLister.Subfolders();
+    CheckLeftOutFolders(dir, listed);
+
+    content::DirectoryLister categoryFolder;
+    content::FileLister fileList;
+    for (const std::string& name : listed) {
+      Category category;
+      category.name = name;
+      CheckCategoryName(content::JoinPath(dir, name), name);
+      const std::string categoryPath = content::JoinPath(dir, name);
+      categoryFolder.SetDirectory(categoryPath);
+      if (categoryFolder.EnterFailed()) {
+        Add(ProblemKind::CannotEnter, categoryPath,
+            "cannot be entered (" + EnterError(categoryPath) +
+                "): pressing its name lists the files of the category opened before");
+        section.categories.push_back(std::move(category));
+        continue;
+      }
+      fileList.SetDirectory(categoryFolder.Directory());
+      CheckFiles(menu, categoryFolder, fileList, category);
+      section.categories.push_back(std::move(category));
+    }
+    report_.sections.push_back(std::move(section));
+  }
+
+  // Subfolders the section lister leaves out: hidden ones, and those equal to a listed
+  // one but for letter case.
+  void CheckLeftOutFolders(const std::string& dir, const std::vector<std::string>& listed) {
+    const std::set<std::string> shown(listed.begin(), listed.end());
+    for (const Entry& entry : ReadEntries(dir)) {
+      if (!entry.folder || shown.count(entry.name)) continue;
+      const std::string path = content::JoinPath(dir, entry.name);
+      if (entry.name[0] == '.') {
+        Add(ProblemKind::Hidden, path, "is never listed: its name starts with \".\"");
+        continue;
+      }
+      std::string twin;
+      const std::wstring key = content::FoldCase(entry.name);
+      for (const std::string& name : listed) {
+        if (content::FoldCase(name) == key) twin = name;
+      }
+      if (twin.empty()) continue;  // came into being while the section was read
+      Add(ProblemKind::LetterCase, path,
+          "differs from " + Quoted(twin) + " only in letter case: only " + Quoted(twin) +
+              " is listed");
+    }
+  }
+
+  void CheckCategoryName(const std::string& path, const std::string& name) {
+    const std::u32string characters = browser::CategoryCharacters(name);
+    std::string cells;
+    int count = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+      if (browser::GoldFontDraws(characters[i])) continue;
+      cells += (cells.empty() ? "" : ", ") + std::to_string(i + 1);
+      ++count;
+    }
+    if (count == 0) return;
+    Add(ProblemKind::CategoryName, path,
+        "the gold font has no glyph for " +
+            (count == 1 ? "character " + cells + " of the name: it is drawn as a black cell"
+                        : "characters " + cells + " of the name: they are drawn as black cells"));
+  }
+
+  void CheckFiles(const MenuSection& menu, const content::DirectoryLister& categoryFolder,
+                  const content::FileLister& fileList, Category& category) {
+    const std::string& dir = categoryFolder.Directory();
+    const int count = fileList.Count();
+    if (count == 0) {
+      std::string box;
+      try {
+        fileList.Name(0);
+      } catch (const std::exception& e) {
+        box = ui::Screen::ErrorText(e.what());
+      }
+      Add(ProblemKind::EmptyCategory, dir,
+          "holds no files: the file list shows one empty line, and pressing it shows an error "
+          "box",
+          box);
+    }
+
+    std::map<std::wstring, std::string> firstOfCase;
+    for (int i = 0; i < count; ++i) {
+      const std::string& name = fileList.Name(i);
+      category.files.push_back(name);
+      const std::string path = content::JoinPath(dir, name);
+      const auto [first, isNew] = firstOfCase.emplace(content::FoldCase(name), name);
+      if (!isNew) {
+        Add(ProblemKind::LetterCase, path,
+            "differs from " + Quoted(first->second) +
+                " only in letter case: both are listed, but a copy on Windows keeps only one");
+      }
+      CheckFile(menu, path, name, category.name);
+    }
+
+    for (const Entry& entry : ReadEntries(dir)) {
+      if (entry.folder || entry.name[0] != '.') continue;
+      Add(ProblemKind::Hidden, content::JoinPath(dir, entry.name),
+          "is never listed: its name starts with \".\"");
+    }
+  }
+
+  void CheckFile(const MenuSection& menu, const std::string& path, const std::string& name,
+                 const std::string& category) {
+    const std::string section = menu.name;
+    if (section == "MUSIC") {
+      const ModuleResult& module = LoadModule(path);
+      if (!module.loads) {
+        Add(ProblemKind::Module, path,
+            "will not load (" + module.reason + "): nothing plays, and the title line reads " +
+                Quoted(category + " - "));
+      }
+      return;
+    }
+    if (section == "ASCII" && !browser::OpensAsPage(name)) {
+      Add(ProblemKind::NotAPage, path,
+          "does not end in \"png\": pressing it opens nothing, and the page view keeps what it "
+          "showed");
+      return;
+    }
+    try {
+      imaging::LoadPicture(path);
+    } catch (const std::exception& e) {
+      Add(ProblemKind::Picture, path,
+          section == "ASCII" ? "does not load as a page" : "does not load as a picture",
+          ui::Screen::ErrorText(e.what()));
+    }
+  }
+
+  std::string root_;  // as the viewer gets it: the folder given, with a trailing "/"
+  Report report_;
+  AudioLibrary audio_;
+  std::map<std::string, ModuleResult> modules_;
+};
+
+}  // namespace
+
+const char* KindName(ProblemKind kind) {
+  switch (kind) {
+    case ProblemKind::StartPage:
+      return "start-page";
+    case ProblemKind::Module:
+      return "module";
+    case ProblemKind::Picture:
+      return "picture";
+    case ProblemKind::NotAPage:
+      return "not-a-page";
+    case ProblemKind::CategoryName:
+      return "category-name";
+    case ProblemKind::EmptyCategory:
+      return "empty-category";
+    case ProblemKind::Hidden:
+      return "hidden";
+    case ProblemKind::LetterCase:
+      return "letter-case";
+    case ProblemKind::CannotEnter:
+      return "cannot-enter";
+  }
+  return "?";
+}
+
+Report CheckIssue(const std::string& folder) {
+  if (folder.empty()) throw FolderError("the issue folder is an empty name");
+  std::string root = folder;
+  if (root.back() != '/') root += '/';
+  content::DirectoryLister rootLister;
+  rootLister.SetDirectory(root);
+  if (rootLister.EnterFailed()) {
+    throw FolderError("cannot read issue folder '" + folder + "': " + EnterError(root));
+  }
+  return Checker(root, rootLister.Directory()).Run();
+}
+
+}  // namespace fw::checker

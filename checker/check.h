@@ -1,0 +1,73 @@
+// What the viewer will make of an issue folder: the sections and categories it lists, the
+// playlist it plays, and every problem a reader would run into.
+//
+// The check goes through the viewer's own code: the folder listers and the playlist builder,
+// the picture loader, the module library and the error box's wording. Every file is read at
+// most once: each module when the playlist is built (or when its category is listed, if the
+// playlist does not hold it), each page and picture when its category is listed.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fw::checker {
+
+enum class ProblemKind {
+  StartPage,      // missing, unreadable, or not 640 pixels wide
+  Module,         // will not load: nothing plays
+  Picture,        // a page or picture that fails to load: an error box
+  NotAPage,       // an ASCII file that opens nothing
+  CategoryName,   // characters the gold font cannot draw
+  EmptyCategory,  // its line gives an error box
+  Hidden,         // a leading dot keeps it out of every list
+  LetterCase,     // names that differ only in letter case
+  CannotEnter,    // a folder that cannot be entered
+};
+
+// A short fixed name per kind, for scripts ("start-page", "module", ...).
+const char* KindName(ProblemKind kind);
+
+struct Problem {
+  ProblemKind kind;
+  std::string file;    // relative to the issue folder where it lies inside it
+  std::string reason;  // what happens, in words
+  std::string box;     // the error box's text, when the viewer shows one
+};
+
+struct Category {
+  std::string name;
+  std::vector<std::string> files;  // in listing order
+};
+
+struct Section {
+  std::string name;    // "ASCII", "MUSIC", "HIRES"
+  std::string folder;  // relative to the issue folder, as the viewer asks for it
+  bool entered = false;
+  std::vector<Category> categories;  // in listing order
+};
+
+struct Track {
+  std::string file;   // relative to the issue folder
+  std::string title;  // the title line: category, " - ", the module's title
+  bool loads = false;
+};
+
+struct Report {
+  std::string folder;                           // the issue folder, absolute
+  int startPageWidth = 0, startPageHeight = 0;  // 0 when it does not load
+  std::vector<Section> sections;                // in the order of the menu buttons
+  std::vector<Track> playlist;                  // in play order
+  std::vector<Problem> problems;
+};
+
+// The issue folder cannot be read at all.
+class FolderError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Checks the issue whose root is folder, as `fernwick folder` would show it.
+Report CheckIssue(const std::string& folder);
+
+}  // namespace fw::checker

@@ -1,0 +1,129 @@
+#include "checker/report.h"
+
+#include <cstdio>
+
+#include "browser/gold_font.h"
+
+namespace fw::checker {
+namespace {
+
+std::string Plural(std::size_t n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A JSON string; the text is read as the category list reads names, so any bytes give
+// valid UTF-8.
+std::string Json(const std::string& text) {
+  std::string out = "\"";
+  for (const char32_t c : browser::CategoryCharacters(text)) {
+    if (c == U'"' || c == U'\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string TextReport(const Report& report) {
+  std::string out = "Issue folder: " + report.folder + "\n";
+  out += "Start page: ";
+  out += report.startPageWidth > 0 ? "tidewell.png, " + std::to_string(report.startPageWidth) +
+                                         "x" + std::to_string(report.startPageHeight) + "\n"
+                                   : "does not load\n";
+  for (const Section& section : report.sections) {
+    out += "\n" + section.name + " (" + section.folder + "): ";
+    if (!section.entered) {
+      out += "cannot be entered\n";
+      continue;
+    }
+    out += Plural(section.categories.size(), "category", "categories") + "\n";
+    for (const Category& category : section.categories) {
+      out += "  " + category.name + " (" + Plural(category.files.size(), "file", "files") + ")\n";
+      for (const std::string& file : category.files) out += "    " + file + "\n";
+    }
+  }
+  out += "\nPlaylist: " + Plural(report.playlist.size(), "module", "modules") + "\n";
+  for (std::size_t i = 0; i < report.playlist.size(); ++i) {
+    const Track& track = report.playlist[i];
+    out += "  " + std::to_string(i + 1) + ". " + track.title + "  [" + track.file +
+           (track.loads ? "" : ", does not load") + "]\n";
+  }
+  out += "\nProblems: " + std::to_string(report.problems.size()) + "\n";
+  for (const Problem& problem : report.problems) {
+    out += "  " + problem.file + ": " + problem.reason;
+    if (!problem.box.empty()) out += "; error box: \"" + problem.box + "\"";
+    out += "\n";
+  }
+  return out;
+}
+
+std::string JsonReport(const Report& report) {
+  std::string out = "{\n  \"folder\": " + Json(report.folder) + ",\n";
+  out += "  \"start_page\": ";
+  out += report.startPageWidth > 0
+             ? "{\"width\": " + std::to_string(report.startPageWidth) +
+                   ", \"height\": " + std::to_string(report.startPageHeight) + "}"
+             : "null";
+  out += ",\n  \"sections\": [";
+  for (std::size_t s = 0; s < report.sections.size(); ++s) {
+    const Section& section = report.sections[s];
+    out += s ? ",\n" : "\n";
+    out += "    {\"name\": " + Json(section.name) + ", \"folder\": " + Json(section.folder) +
+           ", \"entered\": " + (section.entered ? "true" : "false") + ", \"categories\": [";
+    for (std::size_t c = 0; c < section.categories.size(); ++c) {
+      const Category& category = section.categories[c];
+      out += c ? ", " : "";
+      out += "{\"name\": " + Json(category.name) + ", \"files\": [";
+      for (std::size_t f = 0; f < category.files.size(); ++f) {
+        out += (f ? ", " : "") + Json(category.files[f]);
+      }
+      out += "]}";
+    }
+    out += "]}";
+  }
+  out += "\n  ],\n  \"playlist\": [";
+  for (std::size_t i = 0; i < report.playlist.size(); ++i) {
+    const Track& track = report.playlist[i];
+    out += i ? ",\n" : "\n";
+    out += "    {\"file\": " + Json(track.file) + ", \"title\": " + Json(track.title) +
+           ", \"loads\": " + (track.loads ? "true" : "false") + "}";
+  }
+  out += "\n  ],\n  \"problems\": [";
+  for (std::size_t i = 0; i < report.problems.size(); ++i) {
+    const Problem& problem = report.problems[i];
+    out += i ? ",\n" : "\n";
+    out += "    {\"kind\": " + Json(KindName(problem.kind)) + ", \"file\": " + Json(problem.file) +
+           ", \"reason\": " + Json(problem.reason) +
+           ", \"box\": " + (problem.box.empty() ? "null" : Json(problem.box)) + "}";
+  }
+  out += "\n  ]\n}\n";
+  return out;
+}
+
+}  // namespace fw::checker

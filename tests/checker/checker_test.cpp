@@ -1,0 +1,327 @@
+// The checker against issue trees made for each test: one with an instance of every
+// problem the viewer would hit, and a clean one.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "checker/check.h"
+#include "checker/report.h"
+#include "platform/imaging/testing/encoders.h"
+#include "tests/content/temp_tree.h"
+#include "tools/modgen/fixtures.h"
+#include "tools/modgen/writer.h"
+
+namespace fw::checker {
+namespace {
+
+using content::testing::LockFolder;
+using content::testing::TempTree;
+
+void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+void WritePng(const TempTree& tree, const std::string& relative, int width, int height) {
+  WriteBytes(tree.Path(relative), imaging::testing::EncodePng(imaging::Picture(width, height),
+                                                              imaging::testing::PngKind::kRgb8));
+}
+
+void WriteModule(const TempTree& tree, const std::string& relative, const std::string& title) {
+  modgen::FixtureOptions options;
+  options.title_ = title;
+  const modgen::WriteResult written =
+      modgen::WriteModule(modgen::MakeFixtureSong(options), modgen::Format::kMod);
+  ASSERT_TRUE(written.Ok()) << written.error_;
+  WriteBytes(tree.Path(relative), written.bytes_);
+}
+
+// A small issue the viewer shows without a single problem.
+void MakeCleanIssue(const TempTree& tree) {
+  WritePng(tree, "tidewell.png", 640, 480);
+  WritePng(tree, "MAG/ASCII/ART/page.png", 64, 32);
+  WriteModule(tree, "MAG/MUSIC/BEATS/song.mod", "Fixture");
+  WritePng(tree, "MAG/HIRES/PICS/sky.png", 32, 32);
+}
+
+TEST(CheckerTest, ReportsEveryProblemOfTheFixtureIssue) {
+  TempTree tree;
+  WritePng(tree, "tidewell.png", 320, 100);  // not 640 pixels wide
+  WritePng(tree, "MAG/ASCII/ART/page.png", 64, 32);
+  tree.File("MAG/ASCII/ART/notes.txt");                    // opens nothing
+  WritePng(tree, "MAG/ASCII/ART/.draft.png", 64, 32);      // hidden
+  WritePng(tree, "MAG/ASCII/PIXEL-ART/logo.png", 64, 32);  // "-" is a black cell
+  WriteModule(tree, "MAG/MUSIC/BEATS/song.mod", "Fixture");
+  WriteBytes(tree.Path("MAG/MUSIC/BEATS/broken.mod"),  // will not load
+             modgen::MakeBrokenModule(modgen::Format::kMod, modgen::Breakage::kGarbage));
+  tree.Folder("MAG/MUSIC/QUIET");         // empty
+  tree.File("MAG/HIRES/PICS/photo.tga");  // no loader for the type
+  WritePng(tree, "MAG/HIRES/PICS/sky.png", 32, 32);
+  WritePng(tree, "MAG/HIRES/Pics/sea.png", 32, 32);  // differs only in letter case
+  WritePng(tree, "MAG/HIRES/LOCKED/x.png", 32, 32);
+  // A superuser enters every folder: then the locked category is left out of the tree,
+  // and the unprivileged run of this test covers it.
+  const bool locked = LockFolder(tree.Path("MAG/HIRES/LOCKED"));
+  if (!locked) std::filesystem::remove_all(tree.Path("MAG/HIRES/LOCKED"));
+
+  const Report report = CheckIssue(tree.Root());
+  std::string expected = "Issue folder: " + tree.Root() +
+                         "\n"
+                         "Start page: tidewell.png, 320x100\n"
+                         "\n"
+                         "ASCII (MAG/ASCII/): 2 categories\n"
+                         "  ART (2 files)\n"
+                         "    notes.txt\n"
+                         "    page.png\n"
+                         "  PIXEL-ART (1 file)\n"
+                         "    logo.png\n"
+                         "\n"
+                         "MUSIC (MAG/MUSIC/): 2 categories\n"
+                         "  BEATS (2 files)\n"
+                         "    broken.mod\n"
+                         "    song.mod\n"
+                         "  QUIET (0 files)\n"
+                         "\n";
+  expected += locked ? "HIRES (MAG/HIRES/): 2 categories\n"
+                       "  LOCKED (0 files)\n"
+                     : "HIRES (MAG/HIRES/): 1 category\n";
+  expected +=
+      "  PICS (2 files)\n"
+      "    photo.tga\n"
+      "    sky.png\n"
+      "\n"
+      "Playlist: 2 modules\n"
+      "  1. BEATS -   [MAG/MUSIC/BEATS/broken.mod, does not load]\n"
+      "  2. BEATS - Fixture  [MAG/MUSIC/BEATS/song.mod]\n"
+      "\n";
+  expected += locked ? "Problems: 9\n" : "Problems: 8\n";
+  expected +=
+      "  tidewell.png: is 320 pixels wide, not 640: black shows on its right\n"
+      "  MAG/ASCII/ART/notes.txt: does not end in \"png\": pressing it opens nothing, and the "
+      "page view keeps what it showed\n"
+      "  MAG/ASCII/ART/.draft.png: is never listed: its name starts with \".\"\n"
+      "  MAG/ASCII/PIXEL-ART: the gold font has no glyph for character 6 of the name: it is "
+      "drawn as a black cell\n"
+      "  MAG/MUSIC/BEATS/broken.mod: will not load (" +
+      std::string("BROKEN_REASON") +
+      "): nothing plays, and the title line reads \"BEATS - \"\n"
+      "  MAG/MUSIC/QUIET: holds no files: the file list shows one empty line, and pressing it "
+      "shows an error box; error box: \"List index out of bounds (0)\"\n"
+      "  MAG/HIRES/Pics: differs from \"PICS\" only in letter case: only \"PICS\" is listed\n";
+  if (locked) {
+    expected +=
+        "  MAG/HIRES/LOCKED: cannot be entered (Permission denied): pressing its name lists the "
+        "files of the category opened before\n";
+  }
+  expected +=
+      "  MAG/HIRES/PICS/photo.tga: does not load as a picture; error box: \"Unknown picture "
+      "file extension (.tga)\"\n";
+
+  // The module library's reason depends on its version; the rest is exact.
+  std::string text = TextReport(report);
+  const std::string before = "broken.mod: will not load (";
+  const std::size_t start = text.find(before);
+  ASSERT_NE(start, std::string::npos) << text;
+  const std::size_t end = text.find("): nothing plays", start);
+  ASSERT_NE(end, std::string::npos) << text;
+  EXPECT_GT(end, start + before.size()) << "the reason is empty";
+  text.replace(start + before.size(), end - start - before.size(), "BROKEN_REASON");
+  EXPECT_EQ(text, expected);
+}
+
+TEST(CheckerTest, CleanIssueHasNoProblems) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  const Report report = CheckIssue(tree.Root());
+  EXPECT_TRUE(report.problems.empty()) << TextReport(report);
+  ASSERT_EQ(report.playlist.size(), 1u);
+  EXPECT_EQ(report.playlist[0].title, "BEATS - Fixture");
+}
+
+// The start page and the section folders are found as the viewer finds them, letter case
+// ignored, and the names the viewer passes over are named.
+TEST(CheckerTest, NamesDifferingInCaseAtTheTopAreReported) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  WritePng(tree, "TIDEWELL.PNG", 640, 480);
+  WritePng(tree, "MAG/Hires/PICS/sea.png", 32, 32);
+  const Report report = CheckIssue(tree.Root());
+  ASSERT_EQ(report.problems.size(), 2u) << TextReport(report);
+  EXPECT_EQ(report.problems[0].file, "TIDEWELL.PNG");
+  EXPECT_EQ(report.problems[0].kind, ProblemKind::LetterCase);
+  EXPECT_EQ(report.problems[1].file, "MAG/Hires");
+  EXPECT_EQ(report.problems[1].reason,
+            "differs from \"HIRES\" only in letter case: only \"HIRES\" is read");
+}
+
+TEST(CheckerTest, MissingStartPageAndSectionsInTheViewersWords) {
+  TempTree tree;
+  tree.Folder("MAG");
+  const Report report = CheckIssue(tree.Root() + "/");
+  ASSERT_EQ(report.problems.size(), 4u) << TextReport(report);
+  EXPECT_EQ(report.problems[0].kind, ProblemKind::StartPage);
+  EXPECT_EQ(report.problems[0].box, "Cannot open file " + tree.Root() + "/tidewell.png.");
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(report.problems[i].kind, ProblemKind::CannotEnter);
+  EXPECT_EQ(report.problems[2].file, "MAG/MUSIC/");
+  // The viewer would take the subfolders of its working folder as music; none is shown.
+  EXPECT_TRUE(report.playlist.empty());
+}
+
+TEST(CheckerTest, JsonHoldsTheSameReport) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  tree.File("MAG/HIRES/PICS/a\"b.tga");
+  tree.File(std::string("MAG/HIRES/PICS/caf\xE9.tga"));  // Windows-1252, not UTF-8
+  const std::string json = JsonReport(CheckIssue(tree.Root()));
+  EXPECT_NE(json.find("{\"name\": \"PICS\", \"files\": [\"a\\\"b.tga\", \"caf\xC3\xA9.tga\", "
+                      "\"sky.png\"]}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"kind\": \"picture\", \"file\": \"MAG/HIRES/PICS/a\\\"b.tga\", "
+                      "\"reason\": \"does not load as a picture\", \"box\": \"Unknown picture "
+                      "file extension (.tga)\"}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find("{\"file\": \"MAG/MUSIC/BEATS/song.mod\", \"title\": \"BEATS - Fixture\", "
+                      "\"loads\": true}"),
+            std::string::npos)
+      << json;
+}
+
+// Every file is opened at most once, modules included: the playlist and the music
+// section's listing share one load.
+TEST(CheckerTest, OpensEveryFileAtMostOnce) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  WriteModule(tree, "MAG/MUSIC/BEATS/other.mod", "Other");
+  WriteModule(tree, "MAG/MUSIC/DRUMS/third.mod", "Third");
+  tree.File("MAG/ASCII/ART/notes.txt");
+  const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(inotify, 0);
+  std::map<int, std::string> folders;
+  std::vector<std::string> watched = {tree.Root()};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root())) {
+    if (entry.is_directory()) watched.push_back(entry.path().string());
+  }
+  for (const std::string& folder : watched) {
+    const int watch = inotify_add_watch(inotify, folder.c_str(), IN_OPEN);
+    ASSERT_GE(watch, 0);
+    folders[watch] = folder;
+  }
+
+  const Report report = CheckIssue(tree.Root());
+  EXPECT_EQ(report.playlist.size(), 3u);
+
+  std::map<std::string, int> opens;
+  alignas(inotify_event) char buffer[65536];
+  for (ssize_t n; (n = read(inotify, buffer, sizeof buffer)) > 0;) {
+    for (char* p = buffer; p < buffer + n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(p);
+      if (!(event->mask & IN_ISDIR) && event->len > 0) {
+        ++opens[folders[event->wd] + "/" + event->name];
+      }
+      p += sizeof(inotify_event) + event->len;
+    }
+  }
+  close(inotify);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root())) {
+    if (!entry.is_regular_file()) continue;
+    // Every file but the text file, which opens nothing, is read once.
+    const int expected = entry.path().filename() == "notes.txt" ? 0 : 1;
+    EXPECT_EQ(opens[entry.path().string()], expected) << entry.path();
+  }
+}
+
+TEST(CheckerTest, UnreadableFolderIsAnError) {
+  TempTree tree;
+  tree.File("file");
+  EXPECT_THROW(CheckIssue(tree.Path("file")), FolderError);
+  EXPECT_THROW(CheckIssue(tree.Path("missing")), FolderError);
+  EXPECT_THROW(CheckIssue(""), FolderError);
+}
+
+// ---- The command line, through the real program.
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+Outcome RunChecker(const std::string& args) {
+  const std::string errFile =
+      std::filesystem::temp_directory_path() / ("fernwick-check-err-" + std::to_string(getpid()));
+  const std::string command = std::string(FERNWICK_CHECK) + " " + args + " 2>" + errFile;
+  Outcome run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  std::array<char, 4096> buffer;
+  for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) {
+    run.out.append(buffer.data(), n);
+  }
+  const int status = pclose(pipe);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errFile);
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  std::filesystem::remove(errFile);
+  return run;
+}
+
+TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  TempTree broken;
+  MakeCleanIssue(broken);
+  broken.File("MAG/HIRES/PICS/photo.tga");
+  const std::string file = tree.File("plain.txt");
+
+  struct Case {
+    std::string args;
+    int status;
+    std::string out;  // a piece of standard output
+    std::string err;  // the whole of standard error
+  };
+  const std::vector<Case> cases = {
+      {"", 2, "", "fernwick-check: no issue folder given (try --help)\n"},
+      {"--frobnicate " + tree.Root(), 2, "",
+       "fernwick-check: unknown option '--frobnicate' (try --help)\n"},
+      {tree.Root() + " " + tree.Root(), 2, "",
+       "fernwick-check: more than one issue folder given: '" + tree.Root() + "' and '" +
+           tree.Root() + "'\n"},
+      {tree.Path("missing"), 2, "",
+       "fernwick-check: cannot read issue folder '" + tree.Path("missing") +
+           "': No such file or directory\n"},
+      {file, 2, "", "fernwick-check: cannot read issue folder '" + file + "': Not a directory\n"},
+      {"--help", 0, "Usage: fernwick-check [--json] ISSUE-FOLDER\n", ""},
+      {"--version", 0, "fernwick-check 1.", ""},
+      {tree.Root(), 0, "Problems: 0\n", ""},
+      {"--json " + tree.Root(), 0, "\"problems\": [\n  ]\n}\n", ""},
+      {broken.Root(), 1, "Problems: 1\n", ""},
+      {"-- " + broken.Root() + " --json", 2, "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("fernwick-check " + c.args);
+    const Outcome run = RunChecker(c.args);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    if (c.status == 2 && c.err.empty()) {
+      EXPECT_NE(run.err, "");
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace fw::checker
