@@ -131,6 +131,26 @@ class SdlDisplay final : public Display {
   bool fullscreen_ = false;
 };
 
+// The screen's clock in SDL ticks. Events carry the low 32 bits of the tick
+// they were queued at; they are read relative to the clock, so a wrap of the
+// 32-bit count after 49 days does no harm.
+struct LoopClock {
+  Uint64 ticks;
+
+  Uint64 FromStamp(Uint32 stamp) const {
+    const auto ahead = static_cast<Sint32>(stamp - static_cast<Uint32>(ticks));
+    return ahead > 0 ? ticks + static_cast<Uint64>(ahead) : ticks;
+  }
+
+  // Fires the timers due by `to` (once each, as a message queue holds one
+  // tick at most) and leaves the screen's clock there. Even 0 ms fires a
+  // timer that is due now.
+  void Reach(Screen& screen, Uint64 to) {
+    screen.AdvanceTime(static_cast<std::int64_t>(to > ticks ? to - ticks : 0), /*coalesce=*/true);
+    ticks = std::max(ticks, to);
+  }
+};
+
 MouseButton ToButton(Uint8 sdlButton, bool* known) {
   *known = true;
   switch (sdlButton) {
@@ -280,7 +300,6 @@ struct SdlHost::Impl {
             // Another window took the input: a press or drag under way loses
             // its capture and ends without a drop.
             if (screen.Captured() || screen.Dragging()) {
-              screen.OnCursorChanged = nullptr;
               SDL_CaptureMouse(SDL_FALSE);
               screen.CaptureLost();
             }
@@ -392,7 +411,7 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   screen.Compose();
   im.Upload(screen, Rect{0, 0, screen.Width(), screen.Height()});
   bool present = true;
-  Uint64 clock = SDL_GetTicks64();
+  LoopClock clock{SDL_GetTicks64()};
   std::vector<SDL_Event> batch;
 
   while (!screen.Closed()) {
@@ -426,21 +445,39 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
       while (batch.size() < 256 && SDL_PollEvent(&event)) batch.push_back(event);
     }
     for (std::size_t i = 0; i < batch.size() && !screen.Closed(); ++i) {
-      // Of several moves in a row only the last matters.
-      if (batch[i].type == SDL_MOUSEMOTION && i + 1 < batch.size() &&
-          batch[i + 1].type == SDL_MOUSEMOTION)
-        continue;
-      present = im.Translate(screen, batch[i], *this) || present;
+      const SDL_Event& e = batch[i];
+      // As in a message queue, the clock stands at the event's time when it is
+      // handled, and the timers due before it have fired: a timer switched on
+      // by a press then runs its full interval from the press.
+      clock.Reach(screen, clock.FromStamp(e.common.timestamp));
+      if (screen.Closed()) break;
+      if (e.type == SDL_MOUSEMOTION) {
+        SDL_Event peeked;
+        const SDL_Event* next =
+            i + 1 < batch.size() ? &batch[i + 1]
+            : SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1
+                ? &peeked
+                : nullptr;
+        // Of several moves in a row only the last matters.
+        if (next && next->type == SDL_MOUSEMOTION) continue;
+        // SDL reports a pointer leaving the window as a move to the nearest
+        // edge pixel first. The pointer is not over that pixel, so nothing
+        // there may see a move: a lit button stays lit when the pointer
+        // leaves, as it does where windows get no move once the pointer is out.
+        if (next && next->type == SDL_WINDOWEVENT && next->window.event == SDL_WINDOWEVENT_LEAVE &&
+            !screen.Captured())
+          continue;
+      }
+      present = im.Translate(screen, e, *this) || present;
     }
     if (screen.Closed()) break;
 
     // Even 0 ms: a timer that is due now fires without another turn.
-    const Uint64 now = SDL_GetTicks64();
-    screen.AdvanceTime(static_cast<std::int64_t>(now - clock), /*coalesce=*/true);
-    clock = now;
+    clock.Reach(screen, std::max(clock.ticks, SDL_GetTicks64()));
   }
 
   SDL_CaptureMouse(SDL_FALSE);
+  screen.OnCursorChanged = nullptr;  // it points into this host
   im.DestroyWindow();
   return 0;
 }
