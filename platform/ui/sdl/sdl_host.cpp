@@ -6,8 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#if FW_HAVE_WAYLAND_CLIENT
+#include <wayland-client.h>
+#endif
+
+#include "platform/ui/sdl/frame_fit.h"
 #include "platform/ui/sdl/key_map.h"
 
 namespace fw::ui {
@@ -61,8 +67,14 @@ SDL_Cursor* CreateNoDropCursor() {
   return cursor;
 }
 
+bool DriverIs(const char* name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && SDL_strcasecmp(driver, name) == 0;
+}
+
 class SdlDisplay final : public Display {
  public:
+  explicit SdlDisplay(Presentation presentation) : presentation_(presentation) {}
   void Attach(SDL_Window* window) { window_ = window; }
 
   int ScreenWidth() override { return Desktop().w; }
@@ -71,9 +83,10 @@ class SdlDisplay final : public Display {
 
   // A request for the desktop's own size leaves full screen, which puts the
   // desktop mode back. Any other size is looked for among the display's modes
-  // at the given refresh rate (any rate for 0); when there is none, or SDL
-  // cannot switch to it, the request is ignored and the window stays a
-  // borderless window.
+  // at the given refresh rate (any rate for 0) and switched to. Where there is
+  // no such mode, SDL cannot switch, or the display only pretends to (Wayland),
+  // the window covers the whole output instead and the host scales the frame.
+  // A plain window (--window) never switches; --scale always covers the output.
   void SetDisplayMode(int width, int height, int refresh) override {
     if (!window_) return;
     const SDL_DisplayMode desktop = Desktop();
@@ -82,20 +95,23 @@ class SdlDisplay final : public Display {
       fullscreen_ = false;
       return;
     }
+    if (presentation_ == Presentation::Window) return;
     SDL_DisplayMode mode;
-    if (!FindMode(width, height, refresh, &mode)) return;
-    if (SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
+    if (presentation_ == Presentation::Automatic && !DriverIs("wayland") &&
+        FindMode(width, height, refresh, &mode) && SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
       fullscreen_ = true;
-    } else {
-      SDL_SetWindowFullscreen(window_, 0);
-      fullscreen_ = false;
+      return;
     }
+    fullscreen_ = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    if (!fullscreen_) SDL_SetWindowFullscreen(window_, 0);
   }
 
+  // A full-screen window already fills its output; a plain window keeps the
+  // place its window manager gave it and only takes the size.
   void PlaceWindow(int left, int top, int clientWidth, int clientHeight) override {
-    if (!window_ || fullscreen_) return;  // a full-screen window already fills the mode
-    SDL_SetWindowPosition(window_, left, top);
+    if (!window_ || fullscreen_) return;
+    if (presentation_ != Presentation::Window) SDL_SetWindowPosition(window_, left, top);
     SDL_SetWindowSize(window_, clientWidth, clientHeight);
   }
 
@@ -127,6 +143,7 @@ class SdlDisplay final : public Display {
     return false;
   }
 
+  Presentation presentation_;
   SDL_Window* window_ = nullptr;
   bool fullscreen_ = false;
 };
@@ -151,6 +168,65 @@ struct LoopClock {
   }
 };
 
+// The video drivers to try, in order: the one named in SDL_VIDEODRIVER (a
+// comma-separated list is tried in its order), otherwise every window system
+// SDL has. Drawing off screen, where the program would run (and play) unseen,
+// is used only when it is asked for by name.
+std::vector<std::string> VideoDriversToTry() {
+  std::vector<std::string> drivers;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    std::string list = asked;
+    for (std::size_t start = 0; start <= list.size();) {
+      const std::size_t comma = std::min(list.find(',', start), list.size());
+      if (comma > start) drivers.push_back(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+    return drivers;
+  }
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+        SDL_strcasecmp(name, "evdev") == 0)
+      continue;
+    drivers.emplace_back(name);
+  }
+  return drivers;
+}
+
+#if FW_HAVE_WAYLAND_CLIENT
+// SDL 2.26 starts its Wayland driver only on a compositor that offers a seat
+// (a keyboard and pointer); on one without (a headless compositor) it writes
+// through a null pointer. Ask the compositor first.
+std::string WaylandProblem() {
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) return "no Wayland display";
+  bool seat = false;
+  static const wl_registry_listener listener = {
+      [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+        if (std::string(interface) == "wl_seat") *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, std::uint32_t) {},
+  };
+  wl_registry* registry = wl_display_get_registry(display);
+  const bool answered = registry && wl_registry_add_listener(registry, &listener, &seat) == 0 &&
+                        wl_display_roundtrip(display) >= 0;
+  if (registry) wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  if (!answered) return "the Wayland display does not answer";
+  return seat ? "" : "the Wayland compositor offers no seat (keyboard or pointer)";
+}
+#endif
+
+// Why a driver cannot be used, found out before SDL tries it; empty when SDL may.
+std::string DriverProblem(const std::string& driver) {
+#if FW_HAVE_WAYLAND_CLIENT
+  if (SDL_strcasecmp(driver.c_str(), "wayland") == 0) return WaylandProblem();
+#endif
+  (void)driver;
+  return {};
+}
+
 MouseButton ToButton(Uint8 sdlButton, bool* known) {
   *known = true;
   switch (sdlButton) {
@@ -169,10 +245,19 @@ MouseButton ToButton(Uint8 sdlButton, bool* known) {
 }  // namespace
 
 struct SdlHost::Impl {
+  explicit Impl(Presentation presentation) : display(presentation) {}
+
   SdlDisplay display;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  SDL_Texture* texture = nullptr;  // the frame, pixel for pixel
+  // The frame enlarged by whole pixels, for a factor that is not whole: the
+  // linear step from it to the output keeps pixel art crisp.
+  SDL_Texture* prescaled = nullptr;
+  int prescaledFactor = 0;
+  FrameFit fit;  // the frame on the output, as last presented
+  // Window points to output pixels (HiDPI outputs have more pixels than points).
+  int windowWidth = 0, windowHeight = 0;
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* noDrop = nullptr;
   SDL_Cursor* busy = nullptr;
@@ -187,9 +272,12 @@ struct SdlHost::Impl {
       if (*c) SDL_FreeCursor(*c);
       *c = nullptr;
     }
+    if (prescaled) SDL_DestroyTexture(prescaled);
     if (texture) SDL_DestroyTexture(texture);
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
+    prescaled = nullptr;
+    prescaledFactor = 0;
     texture = nullptr;
     renderer = nullptr;
     window = nullptr;
@@ -207,6 +295,10 @@ struct SdlHost::Impl {
 
   void CreateTexture(int width, int height) {
     if (texture) SDL_DestroyTexture(texture);
+    if (prescaled) SDL_DestroyTexture(prescaled);
+    prescaled = nullptr;
+    prescaledFactor = 0;
+    fit = FrameFit{};  // laid out again at the next present
     // RGB888 is 0x00RRGGBB in a 32-bit word, the frame's own layout.
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                 width, height);
@@ -219,14 +311,85 @@ struct SdlHost::Impl {
     const SDL_Rect area{r.left, r.top, r.width, r.height};
     const std::uint32_t* first = screen.Frame().data() + r.top * screen.Width() + r.left;
     SDL_UpdateTexture(texture, &area, first, screen.Width() * 4);
+    if (prescaled) UploadPrescaled(screen, r);
+  }
+
+  // Repeats each pixel of the rectangle k x k times in the enlarged frame.
+  void UploadPrescaled(const Screen& screen, const Rect& r) {
+    const int k = prescaledFactor;
+    const SDL_Rect area{r.left * k, r.top * k, r.width * k, r.height * k};
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(prescaled, &area, &pixels, &pitch) != 0) return;
+    for (int y = 0; y < r.height; ++y) {
+      const std::uint32_t* from = screen.Frame().data() + (r.top + y) * screen.Width() + r.left;
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
+                                                   static_cast<std::ptrdiff_t>(y) * k * pitch);
+      for (int x = 0; x < r.width; ++x) std::fill_n(row + x * k, k, from[x]);
+      for (int copy = 1; copy < k; ++copy) {
+        std::copy_n(row, r.width * k,
+                    reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(row) +
+                                                     static_cast<std::ptrdiff_t>(copy) * pitch));
+      }
+    }
+    SDL_UnlockTexture(prescaled);
+  }
+
+  // Measures the output and, when its size changed, lays the frame out on it
+  // anew. Returns false when nothing changed.
+  bool Measure(const Screen& screen) {
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0) {
+      outW = screen.Width();
+      outH = screen.Height();
+    }
+    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
+    if (outW == fit.outputWidth && outH == fit.outputHeight && fit.frameWidth == screen.Width())
+      return false;
+    fit = FrameFit::For(screen.Width(), screen.Height(), outW, outH);
+    const int k = fit.linear && fit.prescale > 1 ? fit.prescale : 0;
+    if (k != prescaledFactor) {
+      if (prescaled) SDL_DestroyTexture(prescaled);
+      prescaled = nullptr;
+      prescaledFactor = 0;
+      if (k) {
+        prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                      screen.Width() * k, screen.Height() * k);
+        // Without it the linear step starts from the frame itself: softer, but shown.
+        if (prescaled) {
+          prescaledFactor = k;
+          UploadPrescaled(screen, Rect{0, 0, screen.Width(), screen.Height()});
+        }
+      }
+    }
+    SDL_SetTextureScaleMode(texture, fit.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    if (prescaled) SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
+    return true;
   }
 
   void Present(const Screen& screen) {
-    const SDL_Rect whole{0, 0, screen.Width(), screen.Height()};
+    Measure(screen);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, &whole, &whole);
+    const SDL_Rect to{fit.left, fit.top, fit.width, fit.height};
+    if (prescaled) {
+      SDL_RenderCopy(renderer, prescaled, nullptr, &to);
+    } else {
+      SDL_RenderCopy(renderer, texture, nullptr, &to);
+    }
     SDL_RenderPresent(renderer);
+  }
+
+  // A point of the window (in SDL's window coordinates) in frame coordinates.
+  int FrameX(int x) const {
+    return fit.FrameX(windowWidth > 0 ? FloorScale(x, fit.outputWidth, windowWidth) : x);
+  }
+  int FrameY(int y) const {
+    return fit.FrameY(windowHeight > 0 ? FloorScale(y, fit.outputHeight, windowHeight) : y);
+  }
+  static int FloorScale(int v, int num, int den) {
+    const long long a = 1LL * v * num;
+    return static_cast<int>(a >= 0 ? a / den : -((-a + den - 1) / den));
   }
 
   void FollowCursor(const Screen& screen) {
@@ -246,7 +409,7 @@ struct SdlHost::Impl {
     const int notches = static_cast<int>(wheelRest);  // whole notches, toward zero
     wheelRest -= notches;
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-    const int x = e.mouseX, y = e.mouseY;
+    const int x = FrameX(e.mouseX), y = FrameY(e.mouseY);
 #else
     const int x = pointerX, y = pointerY;
 #endif
@@ -258,9 +421,9 @@ struct SdlHost::Impl {
     bool known = false;
     switch (e.type) {
       case SDL_MOUSEMOTION:
-        pointerX = e.motion.x;
-        pointerY = e.motion.y;
-        screen.PointerMove(e.motion.x, e.motion.y);
+        pointerX = FrameX(e.motion.x);
+        pointerY = FrameY(e.motion.y);
+        screen.PointerMove(pointerX, pointerY);
         break;
       case SDL_MOUSEBUTTONDOWN: {
         const MouseButton button = ToButton(e.button.button, &known);
@@ -269,14 +432,14 @@ struct SdlHost::Impl {
         // Every second press of a run of quick presses is the system's
         // double click, as on Windows: a third press is a plain one again.
         const int clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
-        screen.PointerDown(button, e.button.x, e.button.y, clicks);
+        screen.PointerDown(button, FrameX(e.button.x), FrameY(e.button.y), clicks);
         break;
       }
       case SDL_MOUSEBUTTONUP: {
         const MouseButton button = ToButton(e.button.button, &known);
         if (!known) break;
         if (button == MouseButton::Left) SDL_CaptureMouse(SDL_FALSE);
-        screen.PointerUp(button, e.button.x, e.button.y);
+        screen.PointerUp(button, FrameX(e.button.x), FrameY(e.button.y));
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -310,7 +473,10 @@ struct SdlHost::Impl {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
+            return true;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // Map the events after this one by the new size at once.
+            Measure(screen);
             return true;
           default:
             break;
@@ -337,32 +503,40 @@ struct SdlHost::Impl {
   }
 };
 
-SdlHost::SdlHost(const std::string& caption) : impl_(std::make_unique<Impl>()) {
+SdlHost::SdlHost(const std::string& caption, Presentation presentation)
+    : impl_(std::make_unique<Impl>(presentation)) {
   // Keep the window up when another window takes the focus (a message box of
   // the system, a second screen): the program has no minimised state.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // Put the window's pixels straight to the X server instead of through an
-  // OpenGL texture: no GL driver is loaded for a picture the CPU draws anyway.
+  // Put the window's pixels straight to the window system instead of through
+  // an OpenGL texture: no GL driver is loaded for a picture the CPU draws anyway.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Only video here: the audio library opens audio itself, so a machine
-  // without a sound card still gets its window.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlError("Cannot open the display");
-  // With no window system SDL falls back to drawing off screen, where the
-  // program would run (and play) unseen: refuse unless that was asked for.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver &&
-      (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
-      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw std::runtime_error("Cannot open the display: no X11 or Wayland display is set");
+
+  const std::uint32_t flags =
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
+      (presentation == Presentation::Window ? 0u
+                                            : static_cast<std::uint32_t>(SDL_WINDOW_BORDERLESS));
+  std::string tried;
+  for (const std::string& driver : VideoDriversToTry()) {
+    std::string problem = DriverProblem(driver);
+    if (problem.empty()) {
+      // Only video here: the audio library opens audio itself, so a machine
+      // without a sound card still gets its window.
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        problem = SDL_GetError();
+      } else {
+        impl_->window = SDL_CreateWindow(caption.c_str(), 0, 0, kWindowWidth, kWindowHeight, flags);
+        if (impl_->window) break;
+        problem = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      }
+    }
+    tried += (tried.empty() ? "" : "; ") + driver + ": " + (problem.empty() ? "failed" : problem);
   }
-  impl_->window = SDL_CreateWindow(caption.c_str(), 0, 0, kWindowWidth, kWindowHeight,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!impl_->window) {
-    const std::runtime_error error = SdlError("Cannot open the window");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw error;
+    throw std::runtime_error("Cannot open the display (tried " +
+                             (tried.empty() ? std::string("no video driver") : tried) + ")");
   }
   impl_->display.Attach(impl_->window);
   // No element takes text input; keep the input method out of the key path.
