@@ -50,13 +50,23 @@ struct FrameFit {
   // True when the frame covers the output pixel for pixel.
   bool Unscaled() const { return width == frameWidth && height == frameHeight; }
 
-  // A point of the output (real pixels) in frame coordinates. Points on the
-  // bars land outside the frame, where no element is; a captured drag keeps
-  // getting coordinates on the same straight scale.
-  int FrameX(int outputX) const { return FloorDiv(1LL * (outputX - left) * frameWidth, width); }
-  int FrameY(int outputY) const { return FloorDiv(1LL * (outputY - top) * frameHeight, height); }
+  // A point of the window, in the window system's coordinates, in frame
+  // coordinates. On a HiDPI output a window of `windowW` x `windowH` points
+  // has the output's pixels. Points on the bars land outside the frame, where
+  // no element is; a captured drag keeps getting coordinates on the same
+  // straight scale.
+  int FrameX(int windowX, int windowW) const {
+    return FloorDiv(1LL * (OutputPixel(windowX, outputWidth, windowW) - left) * frameWidth, width);
+  }
+  int FrameY(int windowY, int windowH) const {
+    return FloorDiv(1LL * (OutputPixel(windowY, outputHeight, windowH) - top) * frameHeight,
+                    height);
+  }
 
  private:
+  static int OutputPixel(int v, int pixels, int points) {
+    return points > 0 ? FloorDiv(1LL * v * pixels, points) : v;
+  }
   static int FloorDiv(long long a, long long b) {
     if (b <= 0) return static_cast<int>(a);
     const long long q = a / b;

@@ -380,17 +380,8 @@ struct SdlHost::Impl {
     SDL_RenderPresent(renderer);
   }
 
-  // A point of the window (in SDL's window coordinates) in frame coordinates.
-  int FrameX(int x) const {
-    return fit.FrameX(windowWidth > 0 ? FloorScale(x, fit.outputWidth, windowWidth) : x);
-  }
-  int FrameY(int y) const {
-    return fit.FrameY(windowHeight > 0 ? FloorScale(y, fit.outputHeight, windowHeight) : y);
-  }
-  static int FloorScale(int v, int num, int den) {
-    const long long a = 1LL * v * num;
-    return static_cast<int>(a >= 0 ? a / den : -((-a + den - 1) / den));
-  }
+  int FrameX(int x) const { return fit.FrameX(x, windowWidth); }
+  int FrameY(int y) const { return fit.FrameY(y, windowHeight); }
 
   void FollowCursor(const Screen& screen) {
     const CursorShape shape = screen.Cursor();
