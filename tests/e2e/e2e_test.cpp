@@ -230,10 +230,18 @@ std::optional<Image> ParsePpm(const std::string& data) {
   return image;
 }
 
-// The window's area of the screen, pixel for pixel.
-std::optional<Image> Screenshot() {
-  const auto ppm = Capture("xwd -root -silent | convert xwd:- -crop " + std::to_string(kWidth) +
-                           "x" + std::to_string(kHeight) + "+0+0 +repage ppm:- 2>/dev/null");
+// An area of the screen (by default the designed window's), pixel for pixel.
+std::optional<Image> Screenshot(const Rect& area = Rect{0, 0, kWidth, kHeight}) {
+  const auto ppm = Capture("xwd -root -silent | convert xwd:- -crop " + std::to_string(area.width) +
+                           "x" + std::to_string(area.height) + "+" + std::to_string(area.left) +
+                           "+" + std::to_string(area.top) + " +repage ppm:- 2>/dev/null");
+  if (!ppm) return std::nullopt;
+  return ParsePpm(*ppm);
+}
+
+// One window's picture (xwd -id), whatever lies above or around it.
+std::optional<Image> WindowShot(const std::string& window) {
+  const auto ppm = Capture("xwd -id " + window + " -silent | convert xwd:- ppm:- 2>/dev/null");
   if (!ppm) return std::nullopt;
   return ParsePpm(*ppm);
 }
@@ -278,6 +286,36 @@ Difference Compare(const Image& shot, const Rect& region, const Image& picture, 
   d.mean = static_cast<double>(total) / (pixels * 3);
   d.farShare = static_cast<double>(far) / pixels;
   return d;
+}
+
+// The frame shown scaled: `shot` holds it at (left, top), `scale` output
+// pixels per frame pixel. Compares a region of the frame with a picture placed
+// at the region's top-left, reading the screen at the middle of each frame
+// pixel. Linear filtering blurs edges a little, so compare the means.
+double ScaledMeanDifference(const Image& shot, int left, int top, double scale, const Rect& region,
+                            const Image& picture, int px = 0, int py = 0) {
+  long total = 0, count = 0;
+  for (int y = 0; y < region.height; ++y) {
+    for (int x = 0; x < region.width; ++x) {
+      const int sx = left + static_cast<int>((region.left + x + 0.5) * scale);
+      const int sy = top + static_cast<int>((region.top + y + 0.5) * scale);
+      const std::uint32_t a = shot.At(sx, sy);
+      const std::uint32_t b = picture.At(px + x, py + y);
+      for (int shift : {16, 8, 0})
+        total +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+      count += 3;
+    }
+  }
+  return static_cast<double>(total) / count;
+}
+
+// True when every pixel of the area is black.
+bool AllBlack(const Image& shot, const Rect& area) {
+  for (int y = area.top; y < area.top + area.height; ++y)
+    for (int x = area.left; x < area.left + area.width; ++x)
+      if (shot.At(x, y) != 0) return false;
+  return true;
 }
 
 std::ostream& operator<<(std::ostream& os, const Difference& d) {
@@ -400,7 +438,9 @@ class ProgramTest : public testing::Test {
         suite.workDir /
         (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
     // Run from another folder than the program's own.
-    ASSERT_TRUE(program_.Start({binary.string()}, env, suite.workDir, logPath_));
+    std::vector<std::string> argv = {binary.string()};
+    argv.insert(argv.end(), programArgs_.begin(), programArgs_.end());
+    ASSERT_TRUE(program_.Start(argv, env, suite.workDir, logPath_));
 
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -418,7 +458,7 @@ class ProgramTest : public testing::Test {
     std::optional<Image> previous;
     ASSERT_TRUE(WaitFor(
         [&] {
-          auto shot = Screenshot();
+          auto shot = Screenshot(shotArea_);
           const bool same = shot && previous && *shot == *previous && DistinctColours(*shot) > 16;
           previous = std::move(shot);
           return same;
@@ -438,15 +478,25 @@ class ProgramTest : public testing::Test {
     return "---- program output (" + logPath_.string() + ")\n" + ReadFile(logPath_) + "----\n";
   }
 
+  // Moves the pointer to a point of the frame (wherever the frame is shown).
   void MovePointer(int x, int y) {
-    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Xdotool("mousemove " + std::to_string(frameLeft_ + static_cast<int>((x + 0.5) * scale_)) + " " +
+            std::to_string(frameTop_ + static_cast<int>((y + 0.5) * scale_)));
+  }
+
+  // A region of the frame on the screenshot.
+  Rect OnScreen(const Rect& r) const {
+    const int left = frameLeft_ + static_cast<int>(r.left * scale_);
+    const int top = frameTop_ + static_cast<int>(r.top * scale_);
+    return Rect{left, top, frameLeft_ + static_cast<int>((r.left + r.width) * scale_) - left,
+                frameTop_ + static_cast<int>((r.top + r.height) * scale_) - top};
   }
 
   // Waits until the screenshot satisfies `check`; the last shot is kept for messages.
   bool WaitForScreen(const std::function<bool(const Image&)>& check) {
     return WaitFor(
         [&] {
-          auto shot = Screenshot();
+          auto shot = Screenshot(shotArea_);
           if (!shot) return false;
           last_ = std::move(*shot);
           return check(last_);
@@ -456,8 +506,9 @@ class ProgramTest : public testing::Test {
 
   void ClickTheRabbit() {
     MovePointer(40, 650);
+    const Rect rabbit = OnScreen(kRabbit);
     ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
-      return !Compare(shot, kRabbit, settled_, kRabbit.left, kRabbit.top).None();
+      return !Compare(shot, rabbit, settled_, rabbit.left, rabbit.top).None();
     })) << "the rabbit did not light";
     Xdotool("click 1");
   }
@@ -473,6 +524,11 @@ class ProgramTest : public testing::Test {
 
   // The sample issue plays music at start; no sound card is needed to test the window.
   std::vector<std::string> audioEnv_ = {"SDL_AUDIODRIVER=dummy"};
+  std::vector<std::string> programArgs_;
+  // What the screenshots show, and where the frame is on them, at what scale.
+  Rect shotArea_{0, 0, kWidth, kHeight};
+  int frameLeft_ = 0, frameTop_ = 0;
+  double scale_ = 1;
   Child program_;
   fs::path logPath_;
   std::string window_;  // the window's X id, as xdotool prints it
@@ -480,10 +536,11 @@ class ProgramTest : public testing::Test {
   Image last_;
 };
 
-// Xvfb: one fixed mode that cannot be switched, as on a machine whose display
-// refuses 1024x768. The program stays a borderless window at the top left.
+// Xvfb: one fixed mode that cannot be switched. With --window the program is
+// a plain 1024x768 window, which with no window manager stays at the top left.
 class E2eTest : public ProgramTest {
  protected:
+  E2eTest() { programArgs_ = {"--window"}; }
   static void SetUpTestSuite() {
     suite_.Start("xvfb",
                  // -noreset: otherwise the server resets whenever its last client
@@ -535,6 +592,29 @@ TEST_F(E2eTest, PointerOverMusicLightsItAndLeavingPutsItOut) {
     return Compare(shot, kMusicButton, settled_, kMusicButton.left, kMusicButton.top).None();
   })) << "MUSIC stayed lit after the pointer left: "
       << Compare(last_, kMusicButton, settled_, kMusicButton.left, kMusicButton.top);
+}
+
+// A lit button stays lit when the pointer leaves the window straight from it,
+// although the last move the window system reports lies on the window's edge.
+TEST_F(E2eTest, LitButtonStaysLitWhenThePointerLeavesTheWindow) {
+  constexpr Rect kHiresButton{471, 108, 114, 34};
+  const auto lit = LoadPicture(g_assetsDir / "hires_lit.jpg");
+  ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "hires_lit.jpg";
+  MovePointer(kHiresButton.left + 57, kHiresButton.top + 17);
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kHiresButton, *lit).Close();
+  })) << "HIRES did not light: "
+      << Compare(last_, kHiresButton, *lit);
+  // Keys reach the window with the pointer outside it; the page key shows
+  // when the program has handled everything before it.
+  Xdotool("windowfocus " + window_);
+  Xdotool("mousemove 1100 " + std::to_string(kHiresButton.top + 17));
+  Xdotool("key Next");
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return ShiftedUp(shot, settled_, kViewport, 210);
+  })) << "the page key after the leave was not handled";
+  EXPECT_TRUE(Compare(last_, kHiresButton, *lit).Close())
+      << "HIRES went out when the pointer left the window: " << Compare(last_, kHiresButton, *lit);
 }
 
 // Wheel notches and keys reach the form: on the start page one notch moves the
@@ -611,38 +691,8 @@ TEST_F(SoundTest, FirstModuleOfTheIssueSoundsAtStart) {
   ExpectCleanExit();
 }
 
-// Xorg with the dummy video driver: a display that can switch modes. The
-// desktop runs 1280x1024 at 60 Hz and also offers 1024x768 at 75 and 60 Hz.
-class ModeSwitchTest : public ProgramTest {
- protected:
-  static constexpr const char* kDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
-
-  static void SetUpTestSuite() {
-    if (!OnPath("Xorg") || !fs::exists(kDriver)) {
-      suite_.skip =
-          "Xorg with the dummy video driver is not installed "
-          "(xserver-xorg-core, xserver-xorg-video-dummy)";
-      return;
-    }
-    const std::string base =
-        (fs::temp_directory_path() / ("fernwick-e2e-dummy-" + std::to_string(getpid()))).string();
-    const std::string config = base + ".conf", log = base + ".log";
-    suite_.leftovers = {config, log, log + ".old"};
-    std::ofstream(config) << kDummyConfig;
-    suite_.Start("xorg", {"Xorg", "-config", config, "-logfile", log, "-noreset", "-nolisten",
-                          "tcp", "-displayfd", "3"});
-    if (suite_.error.empty()) {
-      setenv("DISPLAY", suite_.display.c_str(), 1);
-      const ScreenMode desktop = CurrentScreenMode();
-      if (desktop.width != 1280 || desktop.height != 1024 || desktop.refresh != 60)
-        suite_.error = "the dummy display did not start at 1280x1024, 60 Hz";
-    }
-  }
-  static void TearDownTestSuite() { suite_.Stop(); }
-  ServerSuite& Suite() override { return suite_; }
-  static inline ServerSuite suite_;
-
-  static constexpr const char* kDummyConfig = R"(
+// The dummy desktop: 1280x1024 at 60 Hz, also offering 1024x768 at 75 and 60 Hz.
+constexpr const char* kModeSwitchConfig = R"(
 Section "Device"
   Identifier "dummy"
   Driver "dummy"
@@ -673,6 +723,41 @@ Section "ServerFlags"
   Option "DontVTSwitch" "true"
 EndSection
 )";
+
+// Starts Xorg with the dummy video driver and the given configuration, and
+// checks that its desktop runs 1280x1024 at 60 Hz.
+void StartDummyXorg(ServerSuite& suite, const std::string& name, const char* config) {
+  constexpr const char* kDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+  if (!OnPath("Xorg") || !fs::exists(kDriver)) {
+    suite.skip =
+        "Xorg with the dummy video driver is not installed "
+        "(xserver-xorg-core, xserver-xorg-video-dummy)";
+    return;
+  }
+  const std::string base =
+      (fs::temp_directory_path() / ("fernwick-e2e-" + name + "-" + std::to_string(getpid())))
+          .string();
+  const std::string configFile = base + ".conf", log = base + ".log";
+  suite.leftovers = {configFile, log, log + ".old"};
+  std::ofstream(configFile) << config;
+  suite.Start(name, {"Xorg", "-config", configFile, "-logfile", log, "-noreset", "-nolisten", "tcp",
+                     "-displayfd", "3"});
+  if (suite.error.empty()) {
+    setenv("DISPLAY", suite.display.c_str(), 1);
+    const ScreenMode desktop = CurrentScreenMode();
+    if (desktop.width != 1280 || desktop.height != 1024 || desktop.refresh != 60)
+      suite.error = "the dummy display did not start at 1280x1024, 60 Hz";
+  }
+}
+
+// Xorg with the dummy video driver: a display that can switch modes. The
+// desktop runs 1280x1024 at 60 Hz and also offers 1024x768 at 75 and 60 Hz.
+class ModeSwitchTest : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() { StartDummyXorg(suite_, "xorg", kModeSwitchConfig); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
 };
 
 std::string Describe(const ScreenMode& m) {
@@ -718,6 +803,121 @@ TEST_F(ModeSwitchTest, CloseRequestRestoresTheDesktopMode) {
   const ScreenMode mode = CurrentScreenMode();
   EXPECT_EQ(mode.width, 1280);
   EXPECT_EQ(mode.height, 1024);
+}
+
+// The frame on the dummy 1280x1024 desktop when the display is not switched:
+// the window covers the desktop and the frame fills 1280x960 at y 32, 1.25
+// output pixels to a frame pixel, with black bars above and below.
+class ScaledFrameTest : public ProgramTest {
+ protected:
+  ScaledFrameTest() {
+    shotArea_ = Rect{0, 0, 1280, 1024};
+    frameTop_ = 32;
+    scale_ = 1.25;
+  }
+
+  double ScaledDifference(const Image& shot, const Rect& region, const Image& picture, int px = 0,
+                          int py = 0) const {
+    return ScaledMeanDifference(shot, frameLeft_, frameTop_, scale_, region, picture, px, py);
+  }
+
+  void ExpectTheFrameScaledAndThePointerMapped() {
+    EXPECT_EQ(Describe(CurrentScreenMode()), "1280x1024 at 60 Hz") << "the mode was switched";
+    std::string geometry;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          geometry = Xdotool("getwindowgeometry --shell " + window_);
+          return geometry.find("X=0\nY=0\nWIDTH=1280\nHEIGHT=1024\n") != std::string::npos;
+        },
+        kReactLimit))
+        << geometry;
+    EXPECT_TRUE(AllBlack(settled_, Rect{0, 0, 1280, 32})) << "no black bar above the frame";
+    EXPECT_TRUE(AllBlack(settled_, Rect{0, 992, 1280, 32})) << "no black bar below the frame";
+    EXPECT_FALSE(AllBlack(settled_, Rect{0, 32, 1280, 1})) << "the frame does not start at y 32";
+    EXPECT_FALSE(AllBlack(settled_, Rect{0, 991, 1280, 1})) << "the frame does not reach y 991";
+    const auto skin = LoadPicture(g_assetsDir / "skin.jpg");
+    ASSERT_TRUE(skin) << "cannot read " << g_assetsDir / "skin.jpg";
+    for (const Rect& bare : {Rect{0, 0, 1024, 100}, Rect{0, 150, 160, 450}}) {
+      EXPECT_LE(ScaledDifference(settled_, bare, *skin, bare.left, bare.top), kScaledClose)
+          << "the scaled skin differs at " << bare.left << "," << bare.top;
+    }
+
+    // The pointer over the scaled MUSIC button lights MUSIC.
+    const auto lit = LoadPicture(g_assetsDir / "music_lit.jpg");
+    ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "music_lit.jpg";
+    ASSERT_GT(ScaledDifference(settled_, kMusicButton, *lit), kScaledClose)
+        << "MUSIC is lit before the pointer came";
+    MovePointer(kMusicButton.left + 58, kMusicButton.top + 17);
+    EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+      return ScaledDifference(shot, kMusicButton, *lit) <= kScaledClose;
+    })) << "MUSIC did not light: mean difference "
+        << ScaledDifference(last_, kMusicButton, *lit);
+
+    ClickTheRabbit();
+    ExpectCleanExit();
+    EXPECT_EQ(Describe(CurrentScreenMode()), "1280x1024 at 60 Hz");
+  }
+
+  // Mean difference per channel of a scaled picture read back at the middle
+  // of each frame pixel (JPEG rounding and the linear step's blur).
+  static constexpr double kScaledClose = 8.0;
+};
+
+// --scale fills the desktop scaled although 1024x768 is offered.
+class ScaleOptionTest : public ScaledFrameTest {
+ protected:
+  ScaleOptionTest() { programArgs_ = {"--scale"}; }
+  static void SetUpTestSuite() { StartDummyXorg(suite_, "xorg-scale", kModeSwitchConfig); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
+};
+
+TEST_F(ScaleOptionTest, FrameFillsTheDesktopScaledAndThePointerReachesItsButtons) {
+  ExpectTheFrameScaledAndThePointerMapped();
+}
+
+// A monitor that offers no 1024x768 mode: with no option the program scales.
+class NoMatchingModeTest : public ScaledFrameTest {
+ protected:
+  static void SetUpTestSuite() { StartDummyXorg(suite_, "xorg-nomode", kNoMatchingModeConfig); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
+
+  static constexpr const char* kNoMatchingModeConfig = R"(
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 63.0 - 65.0
+  VertRefresh 59.0 - 61.0
+  Modeline "1280x1024_60" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1280x1024_60"
+    Virtual 1280 1024
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+)";
+};
+
+TEST_F(NoMatchingModeTest, FrameFillsTheDesktopScaledAndThePointerReachesItsButtons) {
+  ExpectTheFrameScaledAndThePointerMapped();
 }
 
 // Without any display the program must say so and end, not run unseen.

@@ -103,8 +103,7 @@ class SdlDisplay final : public Display {
       fullscreen_ = true;
       return;
     }
-    fullscreen_ = SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
-    if (!fullscreen_) SDL_SetWindowFullscreen(window_, 0);
+    CoverOutput();
   }
 
   // A full-screen window already fills its output; a plain window keeps the
@@ -118,6 +117,21 @@ class SdlDisplay final : public Display {
   bool Fullscreen() const { return fullscreen_; }
 
  private:
+  // Full screen at the desktop's own mode. Without a window manager to act
+  // on that request, the borderless window is first made as large as the
+  // output itself.
+  void CoverOutput() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Even where full screen is refused the window covers the output, so a
+    // later request to place it does not shrink it again.
+    fullscreen_ = true;
+  }
+
   int DisplayIndex() const {
     const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
     return index < 0 ? 0 : index;
