@@ -354,7 +354,8 @@ struct ServerSuite {
   std::vector<fs::path> leftovers;  // files the server writes outside workDir
 
   // serverArgv must make the server write its display number to descriptor 3.
-  void Start(const std::string& name, const std::vector<std::string>& serverArgv) {
+  // Makes the work folder with a copy of the program folder; false on failure.
+  bool Prepare(const std::string& name) {
     workDir = fs::temp_directory_path() / ("fernwick-e2e-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(workDir);
     fs::create_directories(workDir);
@@ -366,8 +367,13 @@ struct ServerSuite {
     if (copyError) {
       error =
           "cannot copy the program folder " + g_programDir.string() + ": " + copyError.message();
-      return;
+      return false;
     }
+    return true;
+  }
+
+  void Start(const std::string& name, const std::vector<std::string>& serverArgv) {
+    if (!Prepare(name)) return;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
       error = "cannot make a pipe";
@@ -918,6 +924,251 @@ EndSection
 
 TEST_F(NoMatchingModeTest, FrameFillsTheDesktopScaledAndThePointerReachesItsButtons) {
   ExpectTheFrameScaledAndThePointerMapped();
+}
+
+// ---- Weston, Debian's own Wayland compositor, with no GPU.
+//
+// Its headless backend offers no seat (no keyboard or pointer), and Xwayland
+// 22 takes no injected pointer input, so there the tests read pictures only.
+// SDL 2.26 cannot start its Wayland driver on a compositor without a seat, so
+// the native window is shown on weston's X11 backend, nested in Xvfb: that
+// compositor has a seat fed by the Xvfb's pointer, and its output is an X
+// window that xwd reads.
+struct WestonSuite {
+  ServerSuite base;  // the work folder, and the Xvfb of the nested compositor
+  std::unique_ptr<Child> weston;
+  fs::path runtimeDir;
+  std::string socket;
+  std::string xwaylandDisplay;  // ":N" with Xwayland
+
+  void Start(const std::string& name, bool nested, bool xwayland) {
+    if (!OnPath("weston") || (xwayland && !OnPath("Xwayland"))) {
+      base.skip = "weston (and Xwayland) are not installed (weston, xwayland)";
+      return;
+    }
+    if (nested) {
+      base.Start(name, {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
+                        "tcp", "-noreset"});
+    } else {
+      base.Prepare(name);
+    }
+    if (!base.error.empty()) return;
+    runtimeDir = base.workDir / "runtime";
+    fs::create_directories(runtimeDir);
+    fs::permissions(runtimeDir, fs::perms::owner_all);
+    socket = "fernwick-" + std::to_string(getpid());
+    std::vector<std::string> argv = {"weston", "--no-config", "--idle-time=0",
+                                     "--socket=" + socket};
+    if (nested) {
+      argv.insert(argv.end(),
+                  {"--backend=x11-backend.so", "--use-pixman", "--width=1920", "--height=1080"});
+    } else {
+      argv.insert(argv.end(), {"--backend=headless-backend.so", "--width=1920", "--height=1080"});
+    }
+    if (xwayland) {
+      argv.push_back("--xwayland");
+      // Xwayland listens where every X server does; on a machine that never
+      // ran one the folder may be missing.
+      std::error_code ignored;
+      if (fs::create_directories("/tmp/.X11-unix", ignored))
+        fs::permissions("/tmp/.X11-unix", fs::perms::all | fs::perms::sticky_bit, ignored);
+    }
+    const fs::path log = base.workDir / "weston.log";
+    weston = std::make_unique<Child>();
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeDir.string(), "WAYLAND_DISPLAY="};
+    if (nested) env.push_back("DISPLAY=" + base.display);
+    if (!weston->Start(argv, env, base.workDir, log)) {
+      base.error = "cannot start weston";
+      return;
+    }
+    const bool ready = WaitFor(
+        [&] {
+          if (weston->Ended()) return true;
+          if (!fs::exists(runtimeDir / socket)) return false;
+          if (!xwayland) return true;
+          const std::string text = ReadFile(log);
+          const std::string mark = "xserver listening on display ";
+          const std::size_t at = text.find(mark);
+          if (at == std::string::npos) return false;
+          xwaylandDisplay = text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
+          return true;
+        },
+        seconds(30));
+    if (!ready || weston->Ended()) base.error = "weston did not start:\n" + ReadFile(log);
+  }
+
+  void Stop() {
+    weston.reset();
+    base.Stop();
+  }
+
+  // The environment of a program on this compositor, as a Wayland session
+  // gives it (DISPLAY only with Xwayland).
+  std::vector<std::string> SessionEnv() const {
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeDir.string(),
+                                    "WAYLAND_DISPLAY=" + socket,
+                                    "DISPLAY=" + xwaylandDisplay,
+                                    "SDL_VIDEODRIVER=",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    if (!g_lsanSuppressions.empty())
+      env.push_back("LSAN_OPTIONS=suppressions=" + g_lsanSuppressions.string() +
+                    ":print_suppressions=0");
+    return env;
+  }
+};
+
+// The frame on a 1920x1080 output: 1440x1080 at x 240, black bars beside it,
+// the skin where nothing covers it.
+bool ShowsTheFrameScaledAndCentred(const Image& shot, const Image& skin) {
+  constexpr double kScale = 1080.0 / 768;
+  if (shot.width != 1920 || shot.height != 1080) return false;
+  if (!AllBlack(shot, Rect{0, 0, 240, 1080}) || !AllBlack(shot, Rect{1680, 0, 240, 1080}))
+    return false;
+  if (AllBlack(shot, Rect{240, 0, 1, 1080}) || AllBlack(shot, Rect{1679, 0, 1, 1080})) return false;
+  for (const Rect& bare : {Rect{0, 0, 1024, 100}, Rect{0, 150, 160, 450}}) {
+    if (ScaledMeanDifference(shot, 240, 0, kScale, bare, skin, bare.left, bare.top) > 8.0)
+      return false;
+  }
+  return true;
+}
+
+class WestonTest : public testing::Test {
+ protected:
+  void StartProgram(WestonSuite& suite, const std::vector<std::string>& extraEnv = {}) {
+    if (!suite.base.skip.empty()) GTEST_SKIP() << suite.base.skip;
+    ASSERT_TRUE(suite.base.error.empty()) << suite.base.error;
+    const auto skin = LoadPicture(g_assetsDir / "skin.jpg");
+    ASSERT_TRUE(skin) << "cannot read " << g_assetsDir / "skin.jpg";
+    skin_ = *skin;
+    std::vector<std::string> env = suite.SessionEnv();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    logPath_ =
+        suite.base.workDir /
+        (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+    ASSERT_TRUE(program_.Start({(suite.base.programCopy / "fernwick").string()}, env,
+                               suite.base.workDir, logPath_));
+  }
+
+  void TearDown() override {
+    program_.Kill();
+    if (HasFailure()) std::cerr << "---- program output\n" << ReadFile(logPath_) << "----\n";
+  }
+
+  void ExpectCleanExitOnTermination() {
+    ASSERT_FALSE(program_.Ended()) << "the program ended with " << Describe(program_.Status());
+    program_.Signal(SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit))
+        << "the program is still running";
+    EXPECT_TRUE(WIFEXITED(program_.Status()) && WEXITSTATUS(program_.Status()) == 0)
+        << "the program ended with " << Describe(program_.Status());
+  }
+
+  Child program_;
+  fs::path logPath_;
+  Image skin_;
+  Image last_;
+};
+
+class WestonXwaylandTest : public WestonTest {
+ protected:
+  static void SetUpTestSuite() { suite_.Start("weston-xwayland", false, true); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  static inline WestonSuite suite_;
+};
+
+TEST_F(WestonXwaylandTest, FrameShowsScaledAndCentredAndTerminationEndsCleanly) {
+  StartProgram(suite_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  setenv("DISPLAY", suite_.xwaylandDisplay.c_str(), 1);
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Xdotool("search --onlyvisible --name '^Fernwick 2005$'");
+        return !window.empty() || program_.Ended();
+      },
+      kStartLimit))
+      << "no window titled \"Fernwick 2005\" appeared";
+  ASSERT_FALSE(program_.Ended()) << "the program ended with " << Describe(program_.Status());
+  window.erase(window.find('\n'));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shot = WindowShot(window);
+        if (shot) last_ = std::move(*shot);
+        return shot && ShowsTheFrameScaledAndCentred(last_, skin_);
+      },
+      kStartLimit))
+      << "the window (" << last_.width << "x" << last_.height
+      << ") does not show the frame scaled to 1440x1080 at x 240";
+  ExpectCleanExitOnTermination();
+}
+
+// Natively the pointer comes from the Xvfb weston is nested in.
+class WestonNativeTest : public WestonTest {
+ protected:
+  static void SetUpTestSuite() { suite_.Start("weston-native", true, false); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  static inline WestonSuite suite_;
+};
+
+TEST_F(WestonNativeTest, FrameShowsScaledAndCentredHoverIsMappedAndTerminationEndsCleanly) {
+  // No DISPLAY for the program: only the Wayland display is there. SDL draws
+  // through OpenGL on Wayland, here Mesa's software driver, whose allocations
+  // the leak checker cannot tell from ours: it is off for this run.
+  StartProgram(suite_, {"ASAN_OPTIONS=detect_leaks=0"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  setenv("DISPLAY", suite_.base.display.c_str(), 1);
+  const Rect whole{0, 0, 1920, 1080};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shot = Screenshot(whole);
+        if (shot) last_ = std::move(*shot);
+        return (shot && ShowsTheFrameScaledAndCentred(last_, skin_)) || program_.Ended();
+      },
+      kStartLimit))
+      << "the output does not show the frame scaled to 1440x1080 at x 240";
+  ASSERT_FALSE(program_.Ended()) << "the program ended with " << Describe(program_.Status());
+
+  constexpr double kScale = 1080.0 / 768;
+  const auto lit = LoadPicture(g_assetsDir / "music_lit.jpg");
+  ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "music_lit.jpg";
+  const auto litDifference = [&](const Image& shot) {
+    return ScaledMeanDifference(shot, 240, 0, kScale, kMusicButton, *lit);
+  };
+  ASSERT_GT(litDifference(last_), 8.0) << "MUSIC is lit before the pointer came";
+  Xdotool("mousemove " + std::to_string(240 + static_cast<int>((kMusicButton.left + 58) * kScale)) +
+          " " + std::to_string(static_cast<int>((kMusicButton.top + 17) * kScale)));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shot = Screenshot(whole);
+        if (shot) last_ = std::move(*shot);
+        return shot && litDifference(last_) <= 8.0;
+      },
+      kReactLimit))
+      << "MUSIC did not light: mean difference " << litDifference(last_);
+  ExpectCleanExitOnTermination();
+}
+
+// The headless compositor has no seat: with no X display beside it the
+// program names the Wayland display and why it cannot use it, and ends.
+class WestonHeadlessTest : public WestonTest {
+ protected:
+  static void SetUpTestSuite() { suite_.Start("weston-headless", false, false); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  static inline WestonSuite suite_;
+};
+
+TEST_F(WestonHeadlessTest, WithoutASeatTheProgramSaysWhyAndEnds) {
+  StartProgram(suite_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit)) << "the program kept running";
+  const std::string output = ReadFile(logPath_);
+  EXPECT_TRUE(WIFEXITED(program_.Status()) && WEXITSTATUS(program_.Status()) == 1)
+      << Describe(program_.Status()) << "\n"
+      << output;
+  EXPECT_NE(output.find("Cannot open the display"), std::string::npos) << output;
+  EXPECT_NE(output.find("wayland: the Wayland compositor offers no seat"), std::string::npos)
+      << output;
 }
 
 // Without any display the program must say so and end, not run unseen.
