@@ -13,7 +13,7 @@
 #include <wayland-client.h>
 #endif
 
-#include "platform/ui/sdl/frame_fit.h"
+#include "platform/ui/sdl/frame_presenter.h"
 #include "platform/ui/sdl/key_map.h"
 
 namespace fw::ui {
@@ -264,14 +264,7 @@ struct SdlHost::Impl {
   SdlDisplay display;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;  // the frame, pixel for pixel
-  // The frame enlarged by whole pixels, for a factor that is not whole: the
-  // linear step from it to the output keeps pixel art crisp.
-  SDL_Texture* prescaled = nullptr;
-  int prescaledFactor = 0;
-  FrameFit fit;  // the frame on the output, as last presented
-  // Window points to output pixels (HiDPI outputs have more pixels than points).
-  int windowWidth = 0, windowHeight = 0;
+  std::unique_ptr<FramePresenter> presenter;
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* noDrop = nullptr;
   SDL_Cursor* busy = nullptr;
@@ -286,13 +279,9 @@ struct SdlHost::Impl {
       if (*c) SDL_FreeCursor(*c);
       *c = nullptr;
     }
-    if (prescaled) SDL_DestroyTexture(prescaled);
-    if (texture) SDL_DestroyTexture(texture);
+    presenter.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    prescaled = nullptr;
-    prescaledFactor = 0;
-    texture = nullptr;
     renderer = nullptr;
     window = nullptr;
     display.Attach(nullptr);
@@ -307,95 +296,8 @@ struct SdlHost::Impl {
     if (!renderer) throw SdlError("Cannot draw into the window");
   }
 
-  void CreateTexture(int width, int height) {
-    if (texture) SDL_DestroyTexture(texture);
-    if (prescaled) SDL_DestroyTexture(prescaled);
-    prescaled = nullptr;
-    prescaledFactor = 0;
-    fit = FrameFit{};  // laid out again at the next present
-    // RGB888 is 0x00RRGGBB in a 32-bit word, the frame's own layout.
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-    if (!texture) throw SdlError("Cannot create the window's picture");
-  }
-
-  void Upload(const Screen& screen, const Rect& rect) {
-    const Rect r = rect.Intersect(Rect{0, 0, screen.Width(), screen.Height()});
-    if (r.Empty()) return;
-    const SDL_Rect area{r.left, r.top, r.width, r.height};
-    const std::uint32_t* first = screen.Frame().data() + r.top * screen.Width() + r.left;
-    SDL_UpdateTexture(texture, &area, first, screen.Width() * 4);
-    if (prescaled) UploadPrescaled(screen, r);
-  }
-
-  // Repeats each pixel of the rectangle k x k times in the enlarged frame.
-  void UploadPrescaled(const Screen& screen, const Rect& r) {
-    const int k = prescaledFactor;
-    const SDL_Rect area{r.left * k, r.top * k, r.width * k, r.height * k};
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(prescaled, &area, &pixels, &pitch) != 0) return;
-    for (int y = 0; y < r.height; ++y) {
-      const std::uint32_t* from = screen.Frame().data() + (r.top + y) * screen.Width() + r.left;
-      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(pixels) +
-                                                   static_cast<std::ptrdiff_t>(y) * k * pitch);
-      for (int x = 0; x < r.width; ++x) std::fill_n(row + x * k, k, from[x]);
-      for (int copy = 1; copy < k; ++copy) {
-        std::copy_n(row, r.width * k,
-                    reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(row) +
-                                                     static_cast<std::ptrdiff_t>(copy) * pitch));
-      }
-    }
-    SDL_UnlockTexture(prescaled);
-  }
-
-  // Measures the output and, when its size changed, lays the frame out on it
-  // anew. Returns false when nothing changed.
-  bool Measure(const Screen& screen) {
-    int outW = 0, outH = 0;
-    if (SDL_GetRendererOutputSize(renderer, &outW, &outH) != 0 || outW <= 0 || outH <= 0) {
-      outW = screen.Width();
-      outH = screen.Height();
-    }
-    SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-    if (outW == fit.outputWidth && outH == fit.outputHeight && fit.frameWidth == screen.Width())
-      return false;
-    fit = FrameFit::For(screen.Width(), screen.Height(), outW, outH);
-    const int k = fit.linear && fit.prescale > 1 ? fit.prescale : 0;
-    if (k != prescaledFactor) {
-      if (prescaled) SDL_DestroyTexture(prescaled);
-      prescaled = nullptr;
-      prescaledFactor = 0;
-      if (k) {
-        prescaled = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                      screen.Width() * k, screen.Height() * k);
-        // Without it the linear step starts from the frame itself: softer, but shown.
-        if (prescaled) {
-          prescaledFactor = k;
-          UploadPrescaled(screen, Rect{0, 0, screen.Width(), screen.Height()});
-        }
-      }
-    }
-    SDL_SetTextureScaleMode(texture, fit.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    if (prescaled) SDL_SetTextureScaleMode(prescaled, SDL_ScaleModeLinear);
-    return true;
-  }
-
-  void Present(const Screen& screen) {
-    Measure(screen);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    const SDL_Rect to{fit.left, fit.top, fit.width, fit.height};
-    if (prescaled) {
-      SDL_RenderCopy(renderer, prescaled, nullptr, &to);
-    } else {
-      SDL_RenderCopy(renderer, texture, nullptr, &to);
-    }
-    SDL_RenderPresent(renderer);
-  }
-
-  int FrameX(int x) const { return fit.FrameX(x, windowWidth); }
-  int FrameY(int y) const { return fit.FrameY(y, windowHeight); }
+  int FrameX(int x) const { return presenter->FrameX(x); }
+  int FrameY(int y) const { return presenter->FrameY(y); }
 
   void FollowCursor(const Screen& screen) {
     const CursorShape shape = screen.Cursor();
@@ -481,7 +383,7 @@ struct SdlHost::Impl {
             return true;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             // Map the events after this one by the new size at once.
-            Measure(screen);
+            presenter->Measure(screen);
             return true;
           default:
             break;
@@ -498,8 +400,8 @@ struct SdlHost::Impl {
         return true;
       case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone: make the window's picture anew and fill it whole.
-        CreateTexture(screen.Width(), screen.Height());
-        Upload(screen, Rect{0, 0, screen.Width(), screen.Height()});
+        presenter.reset();
+        presenter = std::make_unique<FramePresenter>(window, renderer, screen);
         return true;
       default:
         break;
@@ -574,7 +476,7 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   Impl& im = *impl_;
   if (!im.window) return 1;
   im.CreateRenderer();
-  im.CreateTexture(screen.Width(), screen.Height());
+  im.presenter = std::make_unique<FramePresenter>(im.window, im.renderer, screen);
   im.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   im.busy = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   im.noDrop = CreateNoDropCursor();
@@ -588,7 +490,7 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
 
   // The first frame goes up whole; after that only what the screen redrew.
   screen.Compose();
-  im.Upload(screen, Rect{0, 0, screen.Width(), screen.Height()});
+  im.presenter->Upload(screen, Rect{0, 0, screen.Width(), screen.Height()});
   bool present = true;
   LoopClock clock{SDL_GetTicks64()};
   std::vector<SDL_Event> batch;
@@ -596,11 +498,11 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   while (!screen.Closed()) {
     if (screen.NeedsCompose()) {
       screen.Compose();
-      for (const Rect& r : screen.LastDirty()) im.Upload(screen, r);
+      for (const Rect& r : screen.LastDirty()) im.presenter->Upload(screen, r);
       present = present || !screen.LastDirty().empty();
     }
     if (present) {
-      im.Present(screen);
+      im.presenter->Present(screen);
       present = false;
     }
     im.FollowCursor(screen);
