@@ -1,10 +1,15 @@
 // The window's picture: the 1024x768 frame as a texture, uploaded by dirty
 // rectangles and presented on the window's output, scaled where the output
-// is not 1024x768 (see frame_fit.h). Pointer positions are mapped back here
-// too, by the same layout the last present used.
+// is not 1024x768 (see frame_fit.h). The scaling is done here, on the CPU and
+// only for what changed, so a hover change costs the same few pixels at any
+// output size; presenting copies the scaled frame as it is. Pointer positions
+// are mapped back here too, by the same layout.
 #pragma once
 
 #include <SDL.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "platform/ui/screen.h"
 #include "platform/ui/sdl/frame_fit.h"
@@ -32,15 +37,23 @@ class FramePresenter {
   const FrameFit& Fit() const { return fit_; }
 
  private:
-  void UploadPrescaled(const Screen& screen, const Rect& r);
+  // For each output column (or row) of the scaled frame: the two frame
+  // pixels it lies between and the weight of the second, out of 256. Whole
+  // factors repeat pixels (weight 0); others enlarge by whole pixels first and
+  // then interpolate linearly between the enlarged pixels.
+  struct Tap {
+    int first, second;
+    std::uint32_t weight;
+  };
+  static std::vector<Tap> Taps(int frameSize, int outputSize, int prescale, bool linear);
+  // Redraws the part of the scaled frame that a changed frame rectangle reaches.
+  void Scale(const Screen& screen, const Rect& r);
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
   SDL_Texture* texture_ = nullptr;  // the frame, pixel for pixel
-  // The frame enlarged by whole pixels, for a factor that is not whole: the
-  // linear step from it to the output keeps pixel art crisp.
-  SDL_Texture* prescaled_ = nullptr;
-  int prescaledFactor_ = 0;
+  SDL_Texture* scaled_ = nullptr;   // the frame at its size on the output
+  std::vector<Tap> columns_, rows_;
   FrameFit fit_;
   // Window points; HiDPI outputs have more pixels than points.
   int windowWidth_ = 0, windowHeight_ = 0;
