@@ -9,8 +9,9 @@
 #
 # Usage: idle_cpu.sh <program folder> [seconds, default 10]
 # SDL_AUDIODRIVER defaults to "dummy" (no sound card needed); set it to measure
-# with real output. FERNWICK_ARGS are passed to the program (--scale: the frame
-# scaled to the 1280x1024 screen; the hover figures then light nothing).
+# with real output. FERNWICK_ARGS are passed to the program. Xvfb cannot switch
+# to 1024x768, so without --window the frame is scaled to the 1280x1024 screen
+# and the hover moves (frame coordinates) light nothing.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
