@@ -960,8 +960,9 @@ struct WestonSuite {
     std::vector<std::string> argv = {"weston", "--no-config", "--idle-time=0",
                                      "--socket=" + socket};
     if (nested) {
-      argv.insert(argv.end(),
-                  {"--backend=x11-backend.so", "--use-pixman", "--width=1920", "--height=1080"});
+      // A HiDPI output: 1920x1080 pixels at scale 2, 960x540 points.
+      argv.insert(argv.end(), {"--backend=x11-backend.so", "--use-pixman", "--width=960",
+                               "--height=540", "--scale=2"});
     } else {
       argv.insert(argv.end(), {"--backend=headless-backend.so", "--width=1920", "--height=1080"});
     }
@@ -1103,7 +1104,8 @@ TEST_F(WestonXwaylandTest, FrameShowsScaledAndCentredAndTerminationEndsCleanly) 
   ExpectCleanExitOnTermination();
 }
 
-// Natively the pointer comes from the Xvfb weston is nested in.
+// Natively the pointer comes from the Xvfb weston is nested in. Its output is
+// HiDPI: the window system speaks in points, the frame is scaled in pixels.
 class WestonNativeTest : public WestonTest {
  protected:
   static void SetUpTestSuite() { suite_.Start("weston-native", true, false); }
@@ -1132,12 +1134,16 @@ TEST_F(WestonNativeTest, FrameShowsScaledAndCentredHoverIsMappedAndTerminationEn
   constexpr double kScale = 1080.0 / 768;
   const auto lit = LoadPicture(g_assetsDir / "music_lit.jpg");
   ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "music_lit.jpg";
+  // The compositor draws its pointer into the output, twice as large here:
+  // the pointer stands on the button's right end, the left part is compared.
+  constexpr Rect kMusicLeftPart{kMusicButton.left, kMusicButton.top, 80, kMusicButton.height};
   const auto litDifference = [&](const Image& shot) {
-    return ScaledMeanDifference(shot, 240, 0, kScale, kMusicButton, *lit);
+    return ScaledMeanDifference(shot, 240, 0, kScale, kMusicLeftPart, *lit);
   };
   ASSERT_GT(litDifference(last_), 8.0) << "MUSIC is lit before the pointer came";
-  Xdotool("mousemove " + std::to_string(240 + static_cast<int>((kMusicButton.left + 58) * kScale)) +
-          " " + std::to_string(static_cast<int>((kMusicButton.top + 17) * kScale)));
+  Xdotool("mousemove " +
+          std::to_string(240 + static_cast<int>((kMusicButton.left + 100) * kScale)) + " " +
+          std::to_string(static_cast<int>((kMusicButton.top + 17) * kScale)));
   EXPECT_TRUE(WaitFor(
       [&] {
         auto shot = Screenshot(whole);
