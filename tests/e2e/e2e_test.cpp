@@ -1,8 +1,9 @@
 // End-to-end tests: the real program in a real window.
 //
 // Each test starts the built program from a copy of its program folder on a
-// private Xvfb server with no window manager, drives it with xdotool and reads
-// the screen with xwd and ImageMagick. Every check polls for what it expects
+// private display server with no window manager (Xvfb, Xorg with the dummy
+// driver, or weston), drives it with xdotool and reads the screen with xwd and
+// ImageMagick. Every check polls for what it expects
 // until a deadline, so a slow machine makes a test slower, not flaky.
 //
 // Usage: e2e_tests --program=<program folder> [--assets=<skin pictures folder>]
