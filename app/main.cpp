@@ -11,6 +11,22 @@
 #include "platform/imaging/imaging.h"
 #include "platform/ui/sdl/sdl_host.h"
 
+namespace {
+
+fw::ui::Presentation PresentationFor(fw::app::Presentation p) {
+  switch (p) {
+    case fw::app::Presentation::Window:
+      return fw::ui::Presentation::Window;
+    case fw::app::Presentation::Scale:
+      return fw::ui::Presentation::Scale;
+    case fw::app::Presentation::Automatic:
+      break;
+  }
+  return fw::ui::Presentation::Automatic;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   const fw::app::Options options = fw::app::ParseCommandLine({argv, argv + argc});
   switch (options.action) {
@@ -27,7 +43,7 @@ int main(int argc, char** argv) {
       break;
   }
   try {
-    fw::ui::SdlHost host("Fernwick 2005");
+    fw::ui::SdlHost host("Fernwick 2005", PresentationFor(options.presentation));
     host.SetIcon(fw::imaging::DecodePicture(fw::assets::IconPng(), "png"));
 
     fw::app::FormEnvironment env;

@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config ninja-build clang
-  libsdl2-dev libsdl2-ttf-dev fonts-wine libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
+  libsdl2-dev libsdl2-ttf-dev libwayland-dev fonts-wine libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra
   libopenmpt-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libwmf-dev libemf2svg-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
+  weston xwayland
   gnuplot-nox fig2dev python3
   ca-certificates dpkg-dev
   desktop-file-utils appstream lintian man-db

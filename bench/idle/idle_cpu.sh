@@ -9,7 +9,9 @@
 #
 # Usage: idle_cpu.sh <program folder> [seconds, default 10]
 # SDL_AUDIODRIVER defaults to "dummy" (no sound card needed); set it to measure
-# with real output.
+# with real output. FERNWICK_ARGS are passed to the program. Xvfb cannot switch
+# to 1024x768, so without --window the frame is scaled to the 1280x1024 screen
+# and the hover moves (frame coordinates) light nothing.
 set -euo pipefail
 
 if [ $# -lt 1 ]; then
@@ -47,7 +49,7 @@ grep -q . "$work/display" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.lo
 export DISPLAY=:$(head -1 "$work/display")
 
 (cd "$work" && SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} DBUS_SESSION_BUS_ADDRESS=disabled: \
-  exec "$work/program/fernwick" >"$work/program.log" 2>&1) &
+  exec "$work/program/fernwick" ${FERNWICK_ARGS:-} >"$work/program.log" 2>&1) &
 app_pid=$!
 for _ in $(seq 600); do
   xdotool search --onlyvisible --name '^Fernwick 2005$' >/dev/null 2>&1 && break

@@ -1,8 +1,9 @@
 // End-to-end tests: the real program in a real window.
 //
 // Each test starts the built program from a copy of its program folder on a
-// private Xvfb server with no window manager, drives it with xdotool and reads
-// the screen with xwd and ImageMagick. Every check polls for what it expects
+// private display server with no window manager (Xvfb, Xorg with the dummy
+// driver, or weston), drives it with xdotool and reads the screen with xwd and
+// ImageMagick. Every check polls for what it expects
 // until a deadline, so a slow machine makes a test slower, not flaky.
 //
 // Usage: e2e_tests --program=<program folder> [--assets=<skin pictures folder>]
@@ -232,10 +233,18 @@ std::optional<Image> ParsePpm(const std::string& data) {
   return image;
 }
 
-// The window's area of the screen, pixel for pixel.
-std::optional<Image> Screenshot() {
-  const auto ppm = Capture("xwd -root -silent | convert xwd:- -crop " + std::to_string(kWidth) +
-                           "x" + std::to_string(kHeight) + "+0+0 +repage ppm:- 2>/dev/null");
+// An area of the screen (by default the designed window's), pixel for pixel.
+std::optional<Image> Screenshot(const Rect& area = Rect{0, 0, kWidth, kHeight}) {
+  const auto ppm = Capture("xwd -root -silent | convert xwd:- -crop " + std::to_string(area.width) +
+                           "x" + std::to_string(area.height) + "+" + std::to_string(area.left) +
+                           "+" + std::to_string(area.top) + " +repage ppm:- 2>/dev/null");
+  if (!ppm) return std::nullopt;
+  return ParsePpm(*ppm);
+}
+
+// One window's picture (xwd -id), whatever lies above or around it.
+std::optional<Image> WindowShot(const std::string& window) {
+  const auto ppm = Capture("xwd -id " + window + " -silent | convert xwd:- ppm:- 2>/dev/null");
   if (!ppm) return std::nullopt;
   return ParsePpm(*ppm);
 }
@@ -282,6 +291,36 @@ Difference Compare(const Image& shot, const Rect& region, const Image& picture, 
   return d;
 }
 
+// The frame shown scaled: `shot` holds it at (left, top), `scale` output
+// pixels per frame pixel. Compares a region of the frame with a picture placed
+// at the region's top-left, reading the screen at the middle of each frame
+// pixel. Linear filtering blurs edges a little, so compare the means.
+double ScaledMeanDifference(const Image& shot, int left, int top, double scale, const Rect& region,
+                            const Image& picture, int px = 0, int py = 0) {
+  long total = 0, count = 0;
+  for (int y = 0; y < region.height; ++y) {
+    for (int x = 0; x < region.width; ++x) {
+      const int sx = left + static_cast<int>((region.left + x + 0.5) * scale);
+      const int sy = top + static_cast<int>((region.top + y + 0.5) * scale);
+      const std::uint32_t a = shot.At(sx, sy);
+      const std::uint32_t b = picture.At(px + x, py + y);
+      for (int shift : {16, 8, 0})
+        total +=
+            std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF));
+      count += 3;
+    }
+  }
+  return static_cast<double>(total) / count;
+}
+
+// True when every pixel of the area is black.
+bool AllBlack(const Image& shot, const Rect& area) {
+  for (int y = area.top; y < area.top + area.height; ++y)
+    for (int x = area.left; x < area.left + area.width; ++x)
+      if (shot.At(x, y) != 0) return false;
+  return true;
+}
+
 std::ostream& operator<<(std::ostream& os, const Difference& d) {
   return os << "mean " << d.mean << ", " << d.farShare * 100 << "% of pixels far off";
 }
@@ -318,7 +357,8 @@ struct ServerSuite {
   std::vector<fs::path> leftovers;  // files the server writes outside workDir
 
   // serverArgv must make the server write its display number to descriptor 3.
-  void Start(const std::string& name, const std::vector<std::string>& serverArgv) {
+  // Makes the work folder with a copy of the program folder; false on failure.
+  bool Prepare(const std::string& name) {
     workDir = fs::temp_directory_path() / ("fernwick-e2e-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(workDir);
     fs::create_directories(workDir);
@@ -330,8 +370,13 @@ struct ServerSuite {
     if (copyError) {
       error =
           "cannot copy the program folder " + g_programDir.string() + ": " + copyError.message();
-      return;
+      return false;
     }
+    return true;
+  }
+
+  void Start(const std::string& name, const std::vector<std::string>& serverArgv) {
+    if (!Prepare(name)) return;
     int pipeFds[2];
     if (pipe(pipeFds) != 0) {
       error = "cannot make a pipe";
@@ -402,7 +447,9 @@ class ProgramTest : public testing::Test {
         suite.workDir /
         (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
     // Run from another folder than the program's own.
-    ASSERT_TRUE(program_.Start(command, env, suite.workDir, logPath_));
+    std::vector<std::string> argv = command;
+    argv.insert(argv.end(), programArgs_.begin(), programArgs_.end());
+    ASSERT_TRUE(program_.Start(argv, env, suite.workDir, logPath_));
 
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -420,7 +467,7 @@ class ProgramTest : public testing::Test {
     std::optional<Image> previous;
     ASSERT_TRUE(WaitFor(
         [&] {
-          auto shot = Screenshot();
+          auto shot = Screenshot(shotArea_);
           const bool same = shot && previous && *shot == *previous && DistinctColours(*shot) > 16;
           previous = std::move(shot);
           return same;
@@ -453,15 +500,25 @@ class ProgramTest : public testing::Test {
     return "---- program output (" + logPath_.string() + ")\n" + ReadFile(logPath_) + "----\n";
   }
 
+  // Moves the pointer to a point of the frame (wherever the frame is shown).
   void MovePointer(int x, int y) {
-    Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+    Xdotool("mousemove " + std::to_string(frameLeft_ + static_cast<int>((x + 0.5) * scale_)) + " " +
+            std::to_string(frameTop_ + static_cast<int>((y + 0.5) * scale_)));
+  }
+
+  // A region of the frame on the screenshot.
+  Rect OnScreen(const Rect& r) const {
+    const int left = frameLeft_ + static_cast<int>(r.left * scale_);
+    const int top = frameTop_ + static_cast<int>(r.top * scale_);
+    return Rect{left, top, frameLeft_ + static_cast<int>((r.left + r.width) * scale_) - left,
+                frameTop_ + static_cast<int>((r.top + r.height) * scale_) - top};
   }
 
   // Waits until the screenshot satisfies `check`; the last shot is kept for messages.
   bool WaitForScreen(const std::function<bool(const Image&)>& check) {
     return WaitFor(
         [&] {
-          auto shot = Screenshot();
+          auto shot = Screenshot(shotArea_);
           if (!shot) return false;
           last_ = std::move(*shot);
           return check(last_);
@@ -471,8 +528,9 @@ class ProgramTest : public testing::Test {
 
   void ClickTheRabbit() {
     MovePointer(40, 650);
+    const Rect rabbit = OnScreen(kRabbit);
     ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
-      return !Compare(shot, kRabbit, settled_, kRabbit.left, kRabbit.top).None();
+      return !Compare(shot, rabbit, settled_, rabbit.left, rabbit.top).None();
     })) << "the rabbit did not light";
     Xdotool("click 1");
   }
@@ -488,6 +546,11 @@ class ProgramTest : public testing::Test {
 
   // The sample issue plays music at start; no sound card is needed to test the window.
   std::vector<std::string> audioEnv_ = {"SDL_AUDIODRIVER=dummy"};
+  std::vector<std::string> programArgs_;
+  // What the screenshots show, and where the frame is on them, at what scale.
+  Rect shotArea_{0, 0, kWidth, kHeight};
+  int frameLeft_ = 0, frameTop_ = 0;
+  double scale_ = 1;
   Child program_;
   fs::path logPath_;
   std::string window_;  // the window's X id, as xdotool prints it
@@ -495,10 +558,11 @@ class ProgramTest : public testing::Test {
   Image last_;
 };
 
-// Xvfb: one fixed mode that cannot be switched, as on a machine whose display
-// refuses 1024x768. The program stays a borderless window at the top left.
+// Xvfb: one fixed mode that cannot be switched. With --window the program is
+// a plain 1024x768 window, which with no window manager stays at the top left.
 class E2eTest : public ProgramTest {
  protected:
+  E2eTest() { programArgs_ = {"--window"}; }
   static void SetUpTestSuite() {
     suite_.Start("xvfb",
                  // -noreset: otherwise the server resets whenever its last client
@@ -550,6 +614,29 @@ TEST_F(E2eTest, PointerOverMusicLightsItAndLeavingPutsItOut) {
     return Compare(shot, kMusicButton, settled_, kMusicButton.left, kMusicButton.top).None();
   })) << "MUSIC stayed lit after the pointer left: "
       << Compare(last_, kMusicButton, settled_, kMusicButton.left, kMusicButton.top);
+}
+
+// A lit button stays lit when the pointer leaves the window straight from it,
+// although the last move the window system reports lies on the window's edge.
+TEST_F(E2eTest, LitButtonStaysLitWhenThePointerLeavesTheWindow) {
+  constexpr Rect kHiresButton{471, 108, 114, 34};
+  const auto lit = LoadPicture(g_assetsDir / "hires_lit.jpg");
+  ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "hires_lit.jpg";
+  MovePointer(kHiresButton.left + 57, kHiresButton.top + 17);
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kHiresButton, *lit).Close();
+  })) << "HIRES did not light: "
+      << Compare(last_, kHiresButton, *lit);
+  // Keys reach the window with the pointer outside it; the page key shows
+  // when the program has handled everything before it.
+  Xdotool("windowfocus " + window_);
+  Xdotool("mousemove 1100 " + std::to_string(kHiresButton.top + 17));
+  Xdotool("key Next");
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return ShiftedUp(shot, settled_, kViewport, 210);
+  })) << "the page key after the leave was not handled";
+  EXPECT_TRUE(Compare(last_, kHiresButton, *lit).Close())
+      << "HIRES went out when the pointer left the window: " << Compare(last_, kHiresButton, *lit);
 }
 
 // Wheel notches and keys reach the form: on the start page one notch moves the
@@ -686,6 +773,8 @@ TEST_F(IssueFolderTest, StartPageComesFromTheFolderGiven) {
 // The Debian package unpacked into a private root, its program started on its sample issue.
 class PackageTest : public ProgramTest {
  protected:
+  // Xvfb cannot switch modes: a plain window keeps the frame at 1:1 for the comparison.
+  PackageTest() { programArgs_ = {"--window"}; }
   static void SetUpTestSuite() {
     suite_.Start("package", {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten",
                              "tcp", "-noreset"});
@@ -747,38 +836,8 @@ TEST_F(SoundTest, FirstModuleOfTheIssueSoundsAtStart) {
   ExpectCleanExit();
 }
 
-// Xorg with the dummy video driver: a display that can switch modes. The
-// desktop runs 1280x1024 at 60 Hz and also offers 1024x768 at 75 and 60 Hz.
-class ModeSwitchTest : public ProgramTest {
- protected:
-  static constexpr const char* kDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
-
-  static void SetUpTestSuite() {
-    if (!OnPath("Xorg") || !fs::exists(kDriver)) {
-      suite_.skip =
-          "Xorg with the dummy video driver is not installed "
-          "(xserver-xorg-core, xserver-xorg-video-dummy)";
-      return;
-    }
-    const std::string base =
-        (fs::temp_directory_path() / ("fernwick-e2e-dummy-" + std::to_string(getpid()))).string();
-    const std::string config = base + ".conf", log = base + ".log";
-    suite_.leftovers = {config, log, log + ".old"};
-    std::ofstream(config) << kDummyConfig;
-    suite_.Start("xorg", {"Xorg", "-config", config, "-logfile", log, "-noreset", "-nolisten",
-                          "tcp", "-displayfd", "3"});
-    if (suite_.error.empty()) {
-      setenv("DISPLAY", suite_.display.c_str(), 1);
-      const ScreenMode desktop = CurrentScreenMode();
-      if (desktop.width != 1280 || desktop.height != 1024 || desktop.refresh != 60)
-        suite_.error = "the dummy display did not start at 1280x1024, 60 Hz";
-    }
-  }
-  static void TearDownTestSuite() { suite_.Stop(); }
-  ServerSuite& Suite() override { return suite_; }
-  static inline ServerSuite suite_;
-
-  static constexpr const char* kDummyConfig = R"(
+// The dummy desktop: 1280x1024 at 60 Hz, also offering 1024x768 at 75 and 60 Hz.
+constexpr const char* kModeSwitchConfig = R"(
 Section "Device"
   Identifier "dummy"
   Driver "dummy"
@@ -809,6 +868,41 @@ Section "ServerFlags"
   Option "DontVTSwitch" "true"
 EndSection
 )";
+
+// Starts Xorg with the dummy video driver and the given configuration, and
+// checks that its desktop runs 1280x1024 at 60 Hz.
+void StartDummyXorg(ServerSuite& suite, const std::string& name, const char* config) {
+  constexpr const char* kDriver = "/usr/lib/xorg/modules/drivers/dummy_drv.so";
+  if (!OnPath("Xorg") || !fs::exists(kDriver)) {
+    suite.skip =
+        "Xorg with the dummy video driver is not installed "
+        "(xserver-xorg-core, xserver-xorg-video-dummy)";
+    return;
+  }
+  const std::string base =
+      (fs::temp_directory_path() / ("fernwick-e2e-" + name + "-" + std::to_string(getpid())))
+          .string();
+  const std::string configFile = base + ".conf", log = base + ".log";
+  suite.leftovers = {configFile, log, log + ".old"};
+  std::ofstream(configFile) << config;
+  suite.Start(name, {"Xorg", "-config", configFile, "-logfile", log, "-noreset", "-nolisten", "tcp",
+                     "-displayfd", "3"});
+  if (suite.error.empty()) {
+    setenv("DISPLAY", suite.display.c_str(), 1);
+    const ScreenMode desktop = CurrentScreenMode();
+    if (desktop.width != 1280 || desktop.height != 1024 || desktop.refresh != 60)
+      suite.error = "the dummy display did not start at 1280x1024, 60 Hz";
+  }
+}
+
+// Xorg with the dummy video driver: a display that can switch modes. The
+// desktop runs 1280x1024 at 60 Hz and also offers 1024x768 at 75 and 60 Hz.
+class ModeSwitchTest : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() { StartDummyXorg(suite_, "xorg", kModeSwitchConfig); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
 };
 
 std::string Describe(const ScreenMode& m) {
@@ -854,6 +948,372 @@ TEST_F(ModeSwitchTest, CloseRequestRestoresTheDesktopMode) {
   const ScreenMode mode = CurrentScreenMode();
   EXPECT_EQ(mode.width, 1280);
   EXPECT_EQ(mode.height, 1024);
+}
+
+// The frame on the dummy 1280x1024 desktop when the display is not switched:
+// the window covers the desktop and the frame fills 1280x960 at y 32, 1.25
+// output pixels to a frame pixel, with black bars above and below.
+class ScaledFrameTest : public ProgramTest {
+ protected:
+  ScaledFrameTest() {
+    shotArea_ = Rect{0, 0, 1280, 1024};
+    frameTop_ = 32;
+    scale_ = 1.25;
+  }
+
+  double ScaledDifference(const Image& shot, const Rect& region, const Image& picture, int px = 0,
+                          int py = 0) const {
+    return ScaledMeanDifference(shot, frameLeft_, frameTop_, scale_, region, picture, px, py);
+  }
+
+  void ExpectTheFrameScaledAndThePointerMapped() {
+    EXPECT_EQ(Describe(CurrentScreenMode()), "1280x1024 at 60 Hz") << "the mode was switched";
+    std::string geometry;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          geometry = Xdotool("getwindowgeometry --shell " + window_);
+          return geometry.find("X=0\nY=0\nWIDTH=1280\nHEIGHT=1024\n") != std::string::npos;
+        },
+        kReactLimit))
+        << geometry;
+    EXPECT_TRUE(AllBlack(settled_, Rect{0, 0, 1280, 32})) << "no black bar above the frame";
+    EXPECT_TRUE(AllBlack(settled_, Rect{0, 992, 1280, 32})) << "no black bar below the frame";
+    EXPECT_FALSE(AllBlack(settled_, Rect{0, 32, 1280, 1})) << "the frame does not start at y 32";
+    EXPECT_FALSE(AllBlack(settled_, Rect{0, 991, 1280, 1})) << "the frame does not reach y 991";
+    const auto skin = LoadPicture(g_assetsDir / "skin.jpg");
+    ASSERT_TRUE(skin) << "cannot read " << g_assetsDir / "skin.jpg";
+    for (const Rect& bare : {Rect{0, 0, 1024, 100}, Rect{0, 150, 160, 450}}) {
+      EXPECT_LE(ScaledDifference(settled_, bare, *skin, bare.left, bare.top), kScaledClose)
+          << "the scaled skin differs at " << bare.left << "," << bare.top;
+    }
+
+    // The pointer over the scaled MUSIC button lights MUSIC.
+    const auto lit = LoadPicture(g_assetsDir / "music_lit.jpg");
+    ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "music_lit.jpg";
+    ASSERT_GT(ScaledDifference(settled_, kMusicButton, *lit), kScaledClose)
+        << "MUSIC is lit before the pointer came";
+    MovePointer(kMusicButton.left + 58, kMusicButton.top + 17);
+    EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+      return ScaledDifference(shot, kMusicButton, *lit) <= kScaledClose;
+    })) << "MUSIC did not light: mean difference "
+        << ScaledDifference(last_, kMusicButton, *lit);
+
+    ClickTheRabbit();
+    ExpectCleanExit();
+    EXPECT_EQ(Describe(CurrentScreenMode()), "1280x1024 at 60 Hz");
+  }
+
+  // Mean difference per channel of a scaled picture read back at the middle
+  // of each frame pixel (JPEG rounding and the linear step's blur).
+  static constexpr double kScaledClose = 8.0;
+};
+
+// --scale fills the desktop scaled although 1024x768 is offered.
+class ScaleOptionTest : public ScaledFrameTest {
+ protected:
+  ScaleOptionTest() { programArgs_ = {"--scale"}; }
+  static void SetUpTestSuite() { StartDummyXorg(suite_, "xorg-scale", kModeSwitchConfig); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
+};
+
+TEST_F(ScaleOptionTest, FrameFillsTheDesktopScaledAndThePointerReachesItsButtons) {
+  ExpectTheFrameScaledAndThePointerMapped();
+}
+
+// A monitor that offers no 1024x768 mode: with no option the program scales.
+class NoMatchingModeTest : public ScaledFrameTest {
+ protected:
+  static void SetUpTestSuite() { StartDummyXorg(suite_, "xorg-nomode", kNoMatchingModeConfig); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  ServerSuite& Suite() override { return suite_; }
+  static inline ServerSuite suite_;
+
+  static constexpr const char* kNoMatchingModeConfig = R"(
+Section "Device"
+  Identifier "dummy"
+  Driver "dummy"
+  VideoRam 65536
+EndSection
+Section "Monitor"
+  Identifier "monitor"
+  HorizSync 63.0 - 65.0
+  VertRefresh 59.0 - 61.0
+  Modeline "1280x1024_60" 108.00 1280 1328 1440 1688 1024 1025 1028 1066 +hsync +vsync
+EndSection
+Section "Screen"
+  Identifier "screen"
+  Device "dummy"
+  Monitor "monitor"
+  DefaultDepth 24
+  SubSection "Display"
+    Depth 24
+    Modes "1280x1024_60"
+    Virtual 1280 1024
+  EndSubSection
+EndSection
+Section "ServerFlags"
+  Option "AutoAddDevices" "false"
+  Option "AutoAddGPU" "false"
+  Option "DontVTSwitch" "true"
+EndSection
+)";
+};
+
+TEST_F(NoMatchingModeTest, FrameFillsTheDesktopScaledAndThePointerReachesItsButtons) {
+  ExpectTheFrameScaledAndThePointerMapped();
+}
+
+// ---- Weston, Debian's own Wayland compositor, with no GPU.
+//
+// Its headless backend offers no seat (no keyboard or pointer), and Xwayland
+// 22 takes no injected pointer input, so there the tests read pictures only.
+// SDL 2.26 cannot start its Wayland driver on a compositor without a seat, so
+// the native window is shown on weston's X11 backend, nested in Xvfb: that
+// compositor has a seat fed by the Xvfb's pointer, and its output is an X
+// window that xwd reads.
+struct WestonSuite {
+  ServerSuite base;  // the work folder, and the Xvfb of the nested compositor
+  std::unique_ptr<Child> weston;
+  fs::path runtimeDir;
+  std::string socket;
+  std::string xwaylandDisplay;  // ":N" with Xwayland
+
+  void Start(const std::string& name, bool nested, bool xwayland) {
+    if (!OnPath("weston") || (xwayland && !OnPath("Xwayland"))) {
+      base.skip = "weston (and Xwayland) are not installed (weston, xwayland)";
+      return;
+    }
+    if (nested) {
+      base.Start(name, {"Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
+                        "tcp", "-noreset"});
+    } else {
+      base.Prepare(name);
+    }
+    if (!base.error.empty()) return;
+    runtimeDir = base.workDir / "runtime";
+    fs::create_directories(runtimeDir);
+    fs::permissions(runtimeDir, fs::perms::owner_all);
+    socket = "fernwick-" + std::to_string(getpid());
+    std::vector<std::string> argv = {"weston", "--no-config", "--idle-time=0",
+                                     "--socket=" + socket};
+    if (nested) {
+      // A HiDPI output: 1920x1080 pixels at scale 2, 960x540 points.
+      argv.insert(argv.end(), {"--backend=x11-backend.so", "--use-pixman", "--width=960",
+                               "--height=540", "--scale=2"});
+    } else {
+      argv.insert(argv.end(), {"--backend=headless-backend.so", "--width=1920", "--height=1080"});
+    }
+    if (xwayland) {
+      argv.push_back("--xwayland");
+      // Xwayland listens where every X server does; on a machine that never
+      // ran one the folder may be missing.
+      std::error_code ignored;
+      if (fs::create_directories("/tmp/.X11-unix", ignored))
+        fs::permissions("/tmp/.X11-unix", fs::perms::all | fs::perms::sticky_bit, ignored);
+    }
+    const fs::path log = base.workDir / "weston.log";
+    weston = std::make_unique<Child>();
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeDir.string(), "WAYLAND_DISPLAY="};
+    if (nested) env.push_back("DISPLAY=" + base.display);
+    if (!weston->Start(argv, env, base.workDir, log)) {
+      base.error = "cannot start weston";
+      return;
+    }
+    const bool ready = WaitFor(
+        [&] {
+          if (weston->Ended()) return true;
+          if (!fs::exists(runtimeDir / socket)) return false;
+          if (!xwayland) return true;
+          const std::string text = ReadFile(log);
+          const std::string mark = "xserver listening on display ";
+          const std::size_t at = text.find(mark);
+          if (at == std::string::npos) return false;
+          xwaylandDisplay = text.substr(at + mark.size(), text.find('\n', at) - at - mark.size());
+          return true;
+        },
+        seconds(30));
+    if (!ready || weston->Ended()) base.error = "weston did not start:\n" + ReadFile(log);
+  }
+
+  void Stop() {
+    weston.reset();
+    base.Stop();
+  }
+
+  // The environment of a program on this compositor, as a Wayland session
+  // gives it (DISPLAY only with Xwayland).
+  std::vector<std::string> SessionEnv() const {
+    std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeDir.string(),
+                                    "WAYLAND_DISPLAY=" + socket,
+                                    "DISPLAY=" + xwaylandDisplay,
+                                    "SDL_VIDEODRIVER=",
+                                    "SDL_AUDIODRIVER=dummy",
+                                    "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+    if (!g_lsanSuppressions.empty())
+      env.push_back("LSAN_OPTIONS=suppressions=" + g_lsanSuppressions.string() +
+                    ":print_suppressions=0");
+    return env;
+  }
+};
+
+// The frame on a 1920x1080 output: 1440x1080 at x 240, black bars beside it,
+// the skin where nothing covers it.
+bool ShowsTheFrameScaledAndCentred(const Image& shot, const Image& skin) {
+  constexpr double kScale = 1080.0 / 768;
+  if (shot.width != 1920 || shot.height != 1080) return false;
+  if (!AllBlack(shot, Rect{0, 0, 240, 1080}) || !AllBlack(shot, Rect{1680, 0, 240, 1080}))
+    return false;
+  if (AllBlack(shot, Rect{240, 0, 1, 1080}) || AllBlack(shot, Rect{1679, 0, 1, 1080})) return false;
+  for (const Rect& bare : {Rect{0, 0, 1024, 100}, Rect{0, 150, 160, 450}}) {
+    if (ScaledMeanDifference(shot, 240, 0, kScale, bare, skin, bare.left, bare.top) > 8.0)
+      return false;
+  }
+  return true;
+}
+
+class WestonTest : public testing::Test {
+ protected:
+  void StartProgram(WestonSuite& suite, const std::vector<std::string>& extraEnv = {}) {
+    if (!suite.base.skip.empty()) GTEST_SKIP() << suite.base.skip;
+    ASSERT_TRUE(suite.base.error.empty()) << suite.base.error;
+    const auto skin = LoadPicture(g_assetsDir / "skin.jpg");
+    ASSERT_TRUE(skin) << "cannot read " << g_assetsDir / "skin.jpg";
+    skin_ = *skin;
+    std::vector<std::string> env = suite.SessionEnv();
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    logPath_ =
+        suite.base.workDir /
+        (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+    ASSERT_TRUE(program_.Start({(suite.base.programCopy / "fernwick").string()}, env,
+                               suite.base.workDir, logPath_));
+  }
+
+  void TearDown() override {
+    program_.Kill();
+    if (HasFailure()) std::cerr << "---- program output\n" << ReadFile(logPath_) << "----\n";
+  }
+
+  void ExpectCleanExitOnTermination() {
+    ASSERT_FALSE(program_.Ended()) << "the program ended with " << Describe(program_.Status());
+    program_.Signal(SIGTERM);
+    ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit))
+        << "the program is still running";
+    EXPECT_TRUE(WIFEXITED(program_.Status()) && WEXITSTATUS(program_.Status()) == 0)
+        << "the program ended with " << Describe(program_.Status());
+  }
+
+  Child program_;
+  fs::path logPath_;
+  Image skin_;
+  Image last_;
+};
+
+class WestonXwaylandTest : public WestonTest {
+ protected:
+  static void SetUpTestSuite() { suite_.Start("weston-xwayland", false, true); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  static inline WestonSuite suite_;
+};
+
+TEST_F(WestonXwaylandTest, FrameShowsScaledAndCentredAndTerminationEndsCleanly) {
+  StartProgram(suite_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  setenv("DISPLAY", suite_.xwaylandDisplay.c_str(), 1);
+  std::string window;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        window = Xdotool("search --onlyvisible --name '^Fernwick 2005$'");
+        return !window.empty() || program_.Ended();
+      },
+      kStartLimit))
+      << "no window titled \"Fernwick 2005\" appeared";
+  ASSERT_FALSE(program_.Ended()) << "the program ended with " << Describe(program_.Status());
+  window.erase(window.find('\n'));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shot = WindowShot(window);
+        if (shot) last_ = std::move(*shot);
+        return shot && ShowsTheFrameScaledAndCentred(last_, skin_);
+      },
+      kStartLimit))
+      << "the window (" << last_.width << "x" << last_.height
+      << ") does not show the frame scaled to 1440x1080 at x 240";
+  ExpectCleanExitOnTermination();
+}
+
+// Natively the pointer comes from the Xvfb weston is nested in. Its output is
+// HiDPI: the window system speaks in points, the frame is scaled in pixels.
+class WestonNativeTest : public WestonTest {
+ protected:
+  static void SetUpTestSuite() { suite_.Start("weston-native", true, false); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  static inline WestonSuite suite_;
+};
+
+TEST_F(WestonNativeTest, FrameShowsScaledAndCentredHoverIsMappedAndTerminationEndsCleanly) {
+  // No DISPLAY for the program: only the Wayland display is there. SDL draws
+  // through OpenGL on Wayland, here Mesa's software driver, whose allocations
+  // the leak checker cannot tell from ours: it is off for this run.
+  StartProgram(suite_, {"ASAN_OPTIONS=detect_leaks=0"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  setenv("DISPLAY", suite_.base.display.c_str(), 1);
+  const Rect whole{0, 0, 1920, 1080};
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shot = Screenshot(whole);
+        if (shot) last_ = std::move(*shot);
+        return (shot && ShowsTheFrameScaledAndCentred(last_, skin_)) || program_.Ended();
+      },
+      kStartLimit))
+      << "the output does not show the frame scaled to 1440x1080 at x 240";
+  ASSERT_FALSE(program_.Ended()) << "the program ended with " << Describe(program_.Status());
+
+  constexpr double kScale = 1080.0 / 768;
+  const auto lit = LoadPicture(g_assetsDir / "music_lit.jpg");
+  ASSERT_TRUE(lit) << "cannot read " << g_assetsDir / "music_lit.jpg";
+  // The compositor draws its pointer into the output, twice as large here:
+  // the pointer stands on the button's right end, the left part is compared.
+  constexpr Rect kMusicLeftPart{kMusicButton.left, kMusicButton.top, 80, kMusicButton.height};
+  const auto litDifference = [&](const Image& shot) {
+    return ScaledMeanDifference(shot, 240, 0, kScale, kMusicLeftPart, *lit);
+  };
+  ASSERT_GT(litDifference(last_), 8.0) << "MUSIC is lit before the pointer came";
+  Xdotool("mousemove " +
+          std::to_string(240 + static_cast<int>((kMusicButton.left + 100) * kScale)) + " " +
+          std::to_string(static_cast<int>((kMusicButton.top + 17) * kScale)));
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        auto shot = Screenshot(whole);
+        if (shot) last_ = std::move(*shot);
+        return shot && litDifference(last_) <= 8.0;
+      },
+      kReactLimit))
+      << "MUSIC did not light: mean difference " << litDifference(last_);
+  ExpectCleanExitOnTermination();
+}
+
+// The headless compositor has no seat: with no X display beside it the
+// program names the Wayland display and why it cannot use it, and ends.
+class WestonHeadlessTest : public WestonTest {
+ protected:
+  static void SetUpTestSuite() { suite_.Start("weston-headless", false, false); }
+  static void TearDownTestSuite() { suite_.Stop(); }
+  static inline WestonSuite suite_;
+};
+
+TEST_F(WestonHeadlessTest, WithoutASeatTheProgramSaysWhyAndEnds) {
+  StartProgram(suite_);
+  if (IsSkipped() || HasFatalFailure()) return;
+  ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit)) << "the program kept running";
+  const std::string output = ReadFile(logPath_);
+  EXPECT_TRUE(WIFEXITED(program_.Status()) && WEXITSTATUS(program_.Status()) == 1)
+      << Describe(program_.Status()) << "\n"
+      << output;
+  EXPECT_NE(output.find("Cannot open the display"), std::string::npos) << output;
+  EXPECT_NE(output.find("wayland: the Wayland compositor offers no seat"), std::string::npos)
+      << output;
 }
 
 // Without any display the program must say so and end, not run unseen.

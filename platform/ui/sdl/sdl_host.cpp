@@ -6,8 +6,14 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#if FW_HAVE_WAYLAND_CLIENT
+#include <wayland-client.h>
+#endif
+
+#include "platform/ui/sdl/frame_presenter.h"
 #include "platform/ui/sdl/key_map.h"
 
 namespace fw::ui {
@@ -61,8 +67,14 @@ SDL_Cursor* CreateNoDropCursor() {
   return cursor;
 }
 
+bool DriverIs(const char* name) {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && SDL_strcasecmp(driver, name) == 0;
+}
+
 class SdlDisplay final : public Display {
  public:
+  explicit SdlDisplay(Presentation presentation) : presentation_(presentation) {}
   void Attach(SDL_Window* window) { window_ = window; }
 
   int ScreenWidth() override { return Desktop().w; }
@@ -71,9 +83,10 @@ class SdlDisplay final : public Display {
 
   // A request for the desktop's own size leaves full screen, which puts the
   // desktop mode back. Any other size is looked for among the display's modes
-  // at the given refresh rate (any rate for 0); when there is none, or SDL
-  // cannot switch to it, the request is ignored and the window stays a
-  // borderless window.
+  // at the given refresh rate (any rate for 0) and switched to. Where there is
+  // no such mode, SDL cannot switch, or the display only pretends to (Wayland),
+  // the window covers the whole output instead and the host scales the frame.
+  // A plain window (--window) never switches; --scale always covers the output.
   void SetDisplayMode(int width, int height, int refresh) override {
     if (!window_) return;
     const SDL_DisplayMode desktop = Desktop();
@@ -82,26 +95,43 @@ class SdlDisplay final : public Display {
       fullscreen_ = false;
       return;
     }
+    if (presentation_ == Presentation::Window) return;
     SDL_DisplayMode mode;
-    if (!FindMode(width, height, refresh, &mode)) return;
-    if (SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
+    if (presentation_ == Presentation::Automatic && !DriverIs("wayland") &&
+        FindMode(width, height, refresh, &mode) && SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
         SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
       fullscreen_ = true;
-    } else {
-      SDL_SetWindowFullscreen(window_, 0);
-      fullscreen_ = false;
+      return;
     }
+    CoverOutput();
   }
 
+  // A full-screen window already fills its output; a plain window keeps the
+  // place its window manager gave it and only takes the size.
   void PlaceWindow(int left, int top, int clientWidth, int clientHeight) override {
-    if (!window_ || fullscreen_) return;  // a full-screen window already fills the mode
-    SDL_SetWindowPosition(window_, left, top);
+    if (!window_ || fullscreen_) return;
+    if (presentation_ != Presentation::Window) SDL_SetWindowPosition(window_, left, top);
     SDL_SetWindowSize(window_, clientWidth, clientHeight);
   }
 
   bool Fullscreen() const { return fullscreen_; }
 
  private:
+  // Full screen at the desktop's own mode. Without a window manager to act
+  // on that request, the borderless window is first made as large as the
+  // output itself.
+  void CoverOutput() {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(DisplayIndex(), &bounds) == 0) {
+      SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+      SDL_SetWindowSize(window_, bounds.w, bounds.h);
+    }
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Even where full screen is refused the window covers the output, so a
+    // later request to place it does not shrink it again.
+    fullscreen_ = true;
+  }
+
   int DisplayIndex() const {
     const int index = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
     return index < 0 ? 0 : index;
@@ -127,9 +157,89 @@ class SdlDisplay final : public Display {
     return false;
   }
 
+  Presentation presentation_;
   SDL_Window* window_ = nullptr;
   bool fullscreen_ = false;
 };
+
+// The screen's clock in SDL ticks. Events carry the low 32 bits of the tick
+// they were queued at; they are read relative to the clock, so a wrap of the
+// 32-bit count after 49 days does no harm.
+struct LoopClock {
+  Uint64 ticks;
+
+  Uint64 FromStamp(Uint32 stamp) const {
+    const auto ahead = static_cast<Sint32>(stamp - static_cast<Uint32>(ticks));
+    return ahead > 0 ? ticks + static_cast<Uint64>(ahead) : ticks;
+  }
+
+  // Fires the timers due by `to` (once each, as a message queue holds one
+  // tick at most) and leaves the screen's clock there. Even 0 ms fires a
+  // timer that is due now.
+  void Reach(Screen& screen, Uint64 to) {
+    screen.AdvanceTime(static_cast<std::int64_t>(to > ticks ? to - ticks : 0), /*coalesce=*/true);
+    ticks = std::max(ticks, to);
+  }
+};
+
+// The video drivers to try, in order: the one named in SDL_VIDEODRIVER (a
+// comma-separated list is tried in its order), otherwise every window system
+// SDL has. Drawing off screen, where the program would run (and play) unseen,
+// is used only when it is asked for by name.
+std::vector<std::string> VideoDriversToTry() {
+  std::vector<std::string> drivers;
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked && *asked) {
+    std::string list = asked;
+    for (std::size_t start = 0; start <= list.size();) {
+      const std::size_t comma = std::min(list.find(',', start), list.size());
+      if (comma > start) drivers.push_back(list.substr(start, comma - start));
+      start = comma + 1;
+    }
+    return drivers;
+  }
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* name = SDL_GetVideoDriver(i);
+    if (!name || SDL_strcasecmp(name, "offscreen") == 0 || SDL_strcasecmp(name, "dummy") == 0 ||
+        SDL_strcasecmp(name, "evdev") == 0)
+      continue;
+    drivers.emplace_back(name);
+  }
+  return drivers;
+}
+
+#if FW_HAVE_WAYLAND_CLIENT
+// SDL 2.26 starts its Wayland driver only on a compositor that offers a seat
+// (a keyboard and pointer); on one without (a headless compositor) it writes
+// through a null pointer. Ask the compositor first.
+std::string WaylandProblem() {
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) return "no Wayland display";
+  bool seat = false;
+  static const wl_registry_listener listener = {
+      [](void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+        if (std::string(interface) == "wl_seat") *static_cast<bool*>(data) = true;
+      },
+      [](void*, wl_registry*, std::uint32_t) {},
+  };
+  wl_registry* registry = wl_display_get_registry(display);
+  const bool answered = registry && wl_registry_add_listener(registry, &listener, &seat) == 0 &&
+                        wl_display_roundtrip(display) >= 0;
+  if (registry) wl_registry_destroy(registry);
+  wl_display_disconnect(display);
+  if (!answered) return "the Wayland display does not answer";
+  return seat ? "" : "the Wayland compositor offers no seat (keyboard or pointer)";
+}
+#endif
+
+// Why a driver cannot be used, found out before SDL tries it; empty when SDL may.
+std::string DriverProblem(const std::string& driver) {
+#if FW_HAVE_WAYLAND_CLIENT
+  if (SDL_strcasecmp(driver.c_str(), "wayland") == 0) return WaylandProblem();
+#endif
+  (void)driver;
+  return {};
+}
 
 MouseButton ToButton(Uint8 sdlButton, bool* known) {
   *known = true;
@@ -149,10 +259,12 @@ MouseButton ToButton(Uint8 sdlButton, bool* known) {
 }  // namespace
 
 struct SdlHost::Impl {
+  explicit Impl(Presentation presentation) : display(presentation) {}
+
   SdlDisplay display;
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
+  std::unique_ptr<FramePresenter> presenter;
   SDL_Cursor* arrow = nullptr;
   SDL_Cursor* noDrop = nullptr;
   SDL_Cursor* busy = nullptr;
@@ -167,10 +279,9 @@ struct SdlHost::Impl {
       if (*c) SDL_FreeCursor(*c);
       *c = nullptr;
     }
-    if (texture) SDL_DestroyTexture(texture);
+    presenter.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
     renderer = nullptr;
     window = nullptr;
     display.Attach(nullptr);
@@ -185,29 +296,8 @@ struct SdlHost::Impl {
     if (!renderer) throw SdlError("Cannot draw into the window");
   }
 
-  void CreateTexture(int width, int height) {
-    if (texture) SDL_DestroyTexture(texture);
-    // RGB888 is 0x00RRGGBB in a 32-bit word, the frame's own layout.
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                width, height);
-    if (!texture) throw SdlError("Cannot create the window's picture");
-  }
-
-  void Upload(const Screen& screen, const Rect& rect) {
-    const Rect r = rect.Intersect(Rect{0, 0, screen.Width(), screen.Height()});
-    if (r.Empty()) return;
-    const SDL_Rect area{r.left, r.top, r.width, r.height};
-    const std::uint32_t* first = screen.Frame().data() + r.top * screen.Width() + r.left;
-    SDL_UpdateTexture(texture, &area, first, screen.Width() * 4);
-  }
-
-  void Present(const Screen& screen) {
-    const SDL_Rect whole{0, 0, screen.Width(), screen.Height()};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, &whole, &whole);
-    SDL_RenderPresent(renderer);
-  }
+  int FrameX(int x) const { return presenter->FrameX(x); }
+  int FrameY(int y) const { return presenter->FrameY(y); }
 
   void FollowCursor(const Screen& screen) {
     const CursorShape shape = screen.Cursor();
@@ -226,7 +316,7 @@ struct SdlHost::Impl {
     const int notches = static_cast<int>(wheelRest);  // whole notches, toward zero
     wheelRest -= notches;
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-    const int x = e.mouseX, y = e.mouseY;
+    const int x = FrameX(e.mouseX), y = FrameY(e.mouseY);
 #else
     const int x = pointerX, y = pointerY;
 #endif
@@ -238,9 +328,9 @@ struct SdlHost::Impl {
     bool known = false;
     switch (e.type) {
       case SDL_MOUSEMOTION:
-        pointerX = e.motion.x;
-        pointerY = e.motion.y;
-        screen.PointerMove(e.motion.x, e.motion.y);
+        pointerX = FrameX(e.motion.x);
+        pointerY = FrameY(e.motion.y);
+        screen.PointerMove(pointerX, pointerY);
         break;
       case SDL_MOUSEBUTTONDOWN: {
         const MouseButton button = ToButton(e.button.button, &known);
@@ -249,14 +339,14 @@ struct SdlHost::Impl {
         // Every second press of a run of quick presses is the system's
         // double click, as on Windows: a third press is a plain one again.
         const int clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
-        screen.PointerDown(button, e.button.x, e.button.y, clicks);
+        screen.PointerDown(button, FrameX(e.button.x), FrameY(e.button.y), clicks);
         break;
       }
       case SDL_MOUSEBUTTONUP: {
         const MouseButton button = ToButton(e.button.button, &known);
         if (!known) break;
         if (button == MouseButton::Left) SDL_CaptureMouse(SDL_FALSE);
-        screen.PointerUp(button, e.button.x, e.button.y);
+        screen.PointerUp(button, FrameX(e.button.x), FrameY(e.button.y));
         break;
       }
       case SDL_MOUSEWHEEL:
@@ -280,7 +370,6 @@ struct SdlHost::Impl {
             // Another window took the input: a press or drag under way loses
             // its capture and ends without a drop.
             if (screen.Captured() || screen.Dragging()) {
-              screen.OnCursorChanged = nullptr;
               SDL_CaptureMouse(SDL_FALSE);
               screen.CaptureLost();
             }
@@ -291,7 +380,10 @@ struct SdlHost::Impl {
           case SDL_WINDOWEVENT_EXPOSED:
           case SDL_WINDOWEVENT_SHOWN:
           case SDL_WINDOWEVENT_RESTORED:
+            return true;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
+            // Map the events after this one by the new size at once.
+            presenter->Measure(screen);
             return true;
           default:
             break;
@@ -308,8 +400,8 @@ struct SdlHost::Impl {
         return true;
       case SDL_RENDER_DEVICE_RESET:
         // Every texture is gone: make the window's picture anew and fill it whole.
-        CreateTexture(screen.Width(), screen.Height());
-        Upload(screen, Rect{0, 0, screen.Width(), screen.Height()});
+        presenter.reset();
+        presenter = std::make_unique<FramePresenter>(window, renderer, screen);
         return true;
       default:
         break;
@@ -318,32 +410,40 @@ struct SdlHost::Impl {
   }
 };
 
-SdlHost::SdlHost(const std::string& caption) : impl_(std::make_unique<Impl>()) {
+SdlHost::SdlHost(const std::string& caption, Presentation presentation)
+    : impl_(std::make_unique<Impl>(presentation)) {
   // Keep the window up when another window takes the focus (a message box of
   // the system, a second screen): the program has no minimised state.
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  // Put the window's pixels straight to the X server instead of through an
-  // OpenGL texture: no GL driver is loaded for a picture the CPU draws anyway.
+  // Put the window's pixels straight to the window system instead of through
+  // an OpenGL texture: no GL driver is loaded for a picture the CPU draws anyway.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // Only video here: the audio library opens audio itself, so a machine
-  // without a sound card still gets its window.
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw SdlError("Cannot open the display");
-  // With no window system SDL falls back to drawing off screen, where the
-  // program would run (and play) unseen: refuse unless that was asked for.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (driver &&
-      (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
-      !(asked && SDL_strcasecmp(asked, driver) == 0)) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw std::runtime_error("Cannot open the display: no X11 or Wayland display is set");
+
+  const std::uint32_t flags =
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI |
+      (presentation == Presentation::Window ? 0u
+                                            : static_cast<std::uint32_t>(SDL_WINDOW_BORDERLESS));
+  std::string tried;
+  for (const std::string& driver : VideoDriversToTry()) {
+    std::string problem = DriverProblem(driver);
+    if (problem.empty()) {
+      // Only video here: the audio library opens audio itself, so a machine
+      // without a sound card still gets its window.
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        problem = SDL_GetError();
+      } else {
+        impl_->window = SDL_CreateWindow(caption.c_str(), 0, 0, kWindowWidth, kWindowHeight, flags);
+        if (impl_->window) break;
+        problem = SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      }
+    }
+    tried += (tried.empty() ? "" : "; ") + driver + ": " + (problem.empty() ? "failed" : problem);
   }
-  impl_->window = SDL_CreateWindow(caption.c_str(), 0, 0, kWindowWidth, kWindowHeight,
-                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
   if (!impl_->window) {
-    const std::runtime_error error = SdlError("Cannot open the window");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw error;
+    throw std::runtime_error("Cannot open the display (tried " +
+                             (tried.empty() ? std::string("no video driver") : tried) + ")");
   }
   impl_->display.Attach(impl_->window);
   // No element takes text input; keep the input method out of the key path.
@@ -376,7 +476,7 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   Impl& im = *impl_;
   if (!im.window) return 1;
   im.CreateRenderer();
-  im.CreateTexture(screen.Width(), screen.Height());
+  im.presenter = std::make_unique<FramePresenter>(im.window, im.renderer, screen);
   im.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   im.busy = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   im.noDrop = CreateNoDropCursor();
@@ -390,19 +490,19 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
 
   // The first frame goes up whole; after that only what the screen redrew.
   screen.Compose();
-  im.Upload(screen, Rect{0, 0, screen.Width(), screen.Height()});
+  im.presenter->Upload(screen, Rect{0, 0, screen.Width(), screen.Height()});
   bool present = true;
-  Uint64 clock = SDL_GetTicks64();
+  LoopClock clock{SDL_GetTicks64()};
   std::vector<SDL_Event> batch;
 
   while (!screen.Closed()) {
     if (screen.NeedsCompose()) {
       screen.Compose();
-      for (const Rect& r : screen.LastDirty()) im.Upload(screen, r);
+      for (const Rect& r : screen.LastDirty()) im.presenter->Upload(screen, r);
       present = present || !screen.LastDirty().empty();
     }
     if (present) {
-      im.Present(screen);
+      im.presenter->Present(screen);
       present = false;
     }
     im.FollowCursor(screen);
@@ -426,21 +526,39 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
       while (batch.size() < 256 && SDL_PollEvent(&event)) batch.push_back(event);
     }
     for (std::size_t i = 0; i < batch.size() && !screen.Closed(); ++i) {
-      // Of several moves in a row only the last matters.
-      if (batch[i].type == SDL_MOUSEMOTION && i + 1 < batch.size() &&
-          batch[i + 1].type == SDL_MOUSEMOTION)
-        continue;
-      present = im.Translate(screen, batch[i], *this) || present;
+      const SDL_Event& e = batch[i];
+      // As in a message queue, the clock stands at the event's time when it is
+      // handled, and the timers due before it have fired: a timer switched on
+      // by a press then runs its full interval from the press.
+      clock.Reach(screen, clock.FromStamp(e.common.timestamp));
+      if (screen.Closed()) break;
+      if (e.type == SDL_MOUSEMOTION) {
+        SDL_Event peeked;
+        const SDL_Event* next =
+            i + 1 < batch.size() ? &batch[i + 1]
+            : SDL_PeepEvents(&peeked, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1
+                ? &peeked
+                : nullptr;
+        // Of several moves in a row only the last matters.
+        if (next && next->type == SDL_MOUSEMOTION) continue;
+        // SDL reports a pointer leaving the window as a move to the nearest
+        // edge pixel first. The pointer is not over that pixel, so nothing
+        // there may see a move: a lit button stays lit when the pointer
+        // leaves, as it does where windows get no move once the pointer is out.
+        if (next && next->type == SDL_WINDOWEVENT && next->window.event == SDL_WINDOWEVENT_LEAVE &&
+            !screen.Captured())
+          continue;
+      }
+      present = im.Translate(screen, e, *this) || present;
     }
     if (screen.Closed()) break;
 
     // Even 0 ms: a timer that is due now fires without another turn.
-    const Uint64 now = SDL_GetTicks64();
-    screen.AdvanceTime(static_cast<std::int64_t>(now - clock), /*coalesce=*/true);
-    clock = now;
+    clock.Reach(screen, std::max(clock.ticks, SDL_GetTicks64()));
   }
 
   SDL_CaptureMouse(SDL_FALSE);
+  screen.OnCursorChanged = nullptr;  // it points into this host
   im.DestroyWindow();
   return 0;
 }

@@ -5,8 +5,10 @@
 // and loops until the screen is closed (the form's close handler runs inside
 // Screen::Close, while the window still exists), then destroys the window.
 //
-// The constructor throws std::runtime_error when there is no display to open a
-// window on. The host is the last user of SDL: its destructor calls SDL_Quit.
+// The constructor tries each window system SDL has (X11, Wayland, ...) and
+// throws std::runtime_error, naming each one tried and why it failed, when
+// none opens a window. The host is the last user of SDL: its destructor calls
+// SDL_Quit.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +21,18 @@
 
 namespace fw::ui {
 
+// How the 1024x768 frame reaches the screen. Where the display does not end
+// up at 1024x768, the frame is scaled to the output with its aspect kept,
+// centred on black bars, and pointer positions are mapped back into it.
+enum class Presentation {
+  Automatic,  // switch the display to 1024x768; where that does not happen, scale
+  Window,     // a plain movable 1024x768 window: no mode switch, no scaling
+  Scale,      // cover the output scaled even where a mode switch would work
+};
+
 class SdlHost {
  public:
-  explicit SdlHost(const std::string& caption);
+  explicit SdlHost(const std::string& caption, Presentation presentation = Presentation::Automatic);
   ~SdlHost();
   SdlHost(const SdlHost&) = delete;
   SdlHost& operator=(const SdlHost&) = delete;
