@@ -49,6 +49,16 @@ void AlignRows(BandPlan* plan, int step, int height);
 Picture NewPlannedPicture(int width, int height, const BandPlan& plan,
                           std::uint32_t fill = 0xFF000000u);
 
+// The same picture with its words only reserved, not yet made. A decoder makes
+// them with GrowPixels just before writing them, so each word is first written
+// while in cache instead of in a separate pass over the whole buffer, and makes
+// every word before it returns (GrowPixels to PlannedWords).
+Picture ReservePlannedPicture(int width, int height, const BandPlan& plan);
+std::size_t PlannedWords(const Picture& picture);
+inline void GrowPixels(Picture* picture, std::size_t words) {
+  if (picture->pixels.size() < words) picture->pixels.resize(words, 0xFF000000u);
+}
+
 // Keeps only the planned part of a whole picture, for decoders that cannot stop early.
 Picture KeepPlanned(Picture whole, const ShownParts* parts);
 

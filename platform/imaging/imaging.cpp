@@ -109,7 +109,8 @@ void CheckSize(std::int64_t width, std::int64_t height, const char* type) {
 
 // Large buffers are backed by huge pages where the system offers them: first
 // touching tens of megabytes in 4 KB pages can cost more than decoding the picture.
-std::vector<std::uint32_t> NewPixels(std::size_t count, std::uint32_t fill) {
+// With `fill_now` false the words are only reserved (see ReservePlannedPicture).
+std::vector<std::uint32_t> NewPixels(std::size_t count, std::uint32_t fill, bool fill_now) {
   constexpr std::uintptr_t kHugePage = 2u << 20;
   std::vector<std::uint32_t> pixels;
   pixels.reserve(count);
@@ -120,7 +121,7 @@ std::vector<std::uint32_t> NewPixels(std::size_t count, std::uint32_t fill) {
   const std::uintptr_t end = (begin + count * sizeof(std::uint32_t)) & ~(kHugePage - 1);
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
-  pixels.resize(count, fill);
+  if (fill_now) pixels.resize(count, fill);
   return pixels;
 }
 
@@ -129,7 +130,7 @@ Picture NewPicture(int width, int height, std::uint32_t fill) {
   picture.width = width;
   picture.height = height;
   picture.pixels =
-      NewPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill);
+      NewPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill, true);
   return picture;
 }
 
@@ -190,18 +191,49 @@ void AlignRows(BandPlan* plan, int step, int height) {
   plan->rows = std::move(aligned);
 }
 
-Picture NewPlannedPicture(int width, int height, const BandPlan& plan, std::uint32_t fill) {
-  if (CoversAll(plan, width, height)) return NewPicture(width, height, fill);
+namespace {
+
+std::size_t PlannedWords(const BandPlan& plan) {
+  std::size_t count = 0;
+  for (const BandPlan::Rows& rows : plan.rows) {
+    count += static_cast<std::size_t>(plan.width) * static_cast<std::size_t>(rows.height);
+  }
+  return count;
+}
+
+Picture PlannedPicture(int width, int height, const BandPlan& plan, std::uint32_t fill,
+                       bool fill_now) {
   Picture picture;
   picture.width = width;
   picture.height = height;
-  std::size_t count = 0;
-  for (const BandPlan::Rows& rows : plan.rows) {
-    picture.bands.push_back({{plan.left, rows.top, plan.width, rows.height}, count});
-    count += static_cast<std::size_t>(plan.width) * static_cast<std::size_t>(rows.height);
+  if (!CoversAll(plan, width, height)) {
+    std::size_t offset = 0;
+    for (const BandPlan::Rows& rows : plan.rows) {
+      picture.bands.push_back({{plan.left, rows.top, plan.width, rows.height}, offset});
+      offset += static_cast<std::size_t>(plan.width) * static_cast<std::size_t>(rows.height);
+    }
   }
-  picture.pixels = NewPixels(count, fill);
+  picture.pixels = NewPixels(PlannedWords(plan), fill, fill_now);
   return picture;
+}
+
+}  // namespace
+
+Picture NewPlannedPicture(int width, int height, const BandPlan& plan, std::uint32_t fill) {
+  return PlannedPicture(width, height, plan, fill, true);
+}
+
+Picture ReservePlannedPicture(int width, int height, const BandPlan& plan) {
+  return PlannedPicture(width, height, plan, 0, false);
+}
+
+std::size_t PlannedWords(const Picture& picture) {
+  if (picture.bands.empty()) {
+    return static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  }
+  const PixelBand& last = picture.bands.back();
+  return last.offset +
+         static_cast<std::size_t>(last.rect.width) * static_cast<std::size_t>(last.rect.height);
 }
 
 Picture KeepPlanned(Picture whole, const ShownParts* parts) {

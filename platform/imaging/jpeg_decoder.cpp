@@ -154,10 +154,11 @@ bool CropColumns(JpegDecoder* d, BandPlan* plan) {
 // Decodes each band's rows straight into it, skipping the rows between bands and
 // stopping after the last. CMYK rows are also four bytes a pixel, so they land in
 // place and are converted after.
-bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, std::uint32_t* pixels) {
+bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, Picture* picture) {
   if (setjmp(d->error.jump)) return false;
   constexpr JDIMENSION kRowsPerCall = 16;
   jpeg_decompress_struct& cinfo = d->cinfo;
+  std::uint32_t* const pixels = picture->pixels.data();
   for (std::size_t b = 0; b < count; ++b) {
     const PixelRect& r = bands[b].rect;
     const auto top = static_cast<JDIMENSION>(r.top);
@@ -166,10 +167,11 @@ bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, std::u
     std::uint32_t* base = pixels + bands[b].offset;
     while (cinfo.output_scanline < bottom) {
       JSAMPROW rows[kRowsPerCall];
+      const JDIMENSION first = cinfo.output_scanline - top;
       const JDIMENSION n = std::min(kRowsPerCall, bottom - cinfo.output_scanline);
+      GrowPixels(picture, bands[b].offset + static_cast<std::size_t>(first + n) * r.width);
       for (JDIMENSION i = 0; i < n; ++i) {
-        rows[i] = reinterpret_cast<JSAMPROW>(
-            base + static_cast<std::size_t>(cinfo.output_scanline + i - top) * r.width);
+        rows[i] = reinterpret_cast<JSAMPROW>(base + static_cast<std::size_t>(first + i) * r.width);
       }
       jpeg_read_scanlines(&cinfo, rows, n);
     }
@@ -259,11 +261,12 @@ Picture DecodeJpeg(Bytes data, const ShownParts* parts) {
   AlignRows(&plan, decoder.cinfo.max_v_samp_factor * DCTSIZE, full_height);
   const bool whole = CoversAll(plan, full_width, full_height);
   if (!whole && !CropColumns(&decoder, &plan)) ThrowDamaged(kType, decoder.error.message);
-  Picture picture = NewPlannedPicture(full_width, full_height, plan);
+  Picture picture = ReservePlannedPicture(full_width, full_height, plan);
   const std::vector<PixelBand> bands = picture.StoredBands();
-  if (!ReadBands(&decoder, bands.data(), bands.size(), picture.pixels.data())) {
+  if (!ReadBands(&decoder, bands.data(), bands.size(), &picture)) {
     ThrowDamaged(kType, decoder.error.message);
   }
+  GrowPixels(&picture, PlannedWords(picture));
   if (!whole && !CheckEndPresent(&decoder)) ThrowDamaged(kType, decoder.error.message);
   if (decoder.cinfo.out_color_space == JCS_CMYK) {
     ConvertCmyk(&picture, decoder.cinfo.saw_Adobe_marker);
