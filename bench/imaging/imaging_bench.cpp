@@ -2,12 +2,16 @@
 // the same file in memory, whole and for the parts the picture view can show,
 // and each load's peak memory. One run prints every figure and, at the end, the
 // table of ratios:
-//   Load / Raw        whole load against the raw loop (CPU time: the machine may
-//                     be shared, and waiting for a core is no cost of ours);
-//   Shown / Raw       load of the shown parts (box top-left or centred, with the
+//   load/raw          whole load against the raw loop;
+//   shown/raw         load of the shown parts (box top-left or centred, with the
 //                     centred full screen) against the raw loop's whole decode;
-//   peak MiB          each load's own peak resident memory above the file bytes,
-//                     measured in a fresh child process.
+//   peak MiB          each load's own peak resident memory above what the process
+//                     held before it (the file bytes, the program), measured in a
+//                     child process.
+// The ratios come from Paired/..., which runs the raw loop and each load in turn
+// within every iteration and times each on the thread's CPU clock, so a machine
+// shared with other work slows all of them alike; Raw/, Load/ and Shown/ time
+// each alone.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,6 +19,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,21 +125,89 @@ void Raw(benchmark::State& state, const Sample& sample) {
                                                benchmark::Counter::kIsIterationInvariantRate);
 }
 
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void Paired(benchmark::State& state, const Sample& sample) {
+  const std::vector<std::uint8_t> bytes = ReadSample(sample);
+  if (bytes.empty()) {
+    state.SkipWithError("set FERNWICK_CORPUS and run scripts/get-images.sh");
+    return;
+  }
+  const bool jpeg = std::string(sample.type) == "jpg";
+  const fw::imaging::ShownParts top_left = PartsFor(Box::kTopLeft);
+  const fw::imaging::ShownParts centred = PartsFor(Box::kCentred);
+  double raw = 0, load = 0, shown_top_left = 0, shown_centred = 0;
+  const auto timed = [](double* total, auto&& work) {
+    const double start = ThreadSeconds();
+    work();
+    *total += ThreadSeconds() - start;
+  };
+  for (auto _ : state) {
+    timed(&raw, [&] {
+      benchmark::DoNotOptimize(jpeg ? fw::imaging::testing::RawDecodeJpeg(bytes)
+                                    : fw::imaging::testing::RawDecodePng(bytes));
+    });
+    timed(&load, [&] {
+      benchmark::DoNotOptimize(fw::imaging::DecodePicture(bytes, sample.type).pixels.data());
+    });
+    timed(&shown_top_left, [&] {
+      benchmark::DoNotOptimize(
+          fw::imaging::DecodePictureParts(bytes, sample.type, top_left).pixels.data());
+    });
+    timed(&shown_centred, [&] {
+      benchmark::DoNotOptimize(
+          fw::imaging::DecodePictureParts(bytes, sample.type, centred).pixels.data());
+    });
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["raw_ms"] = raw / n * 1e3;
+  state.counters["load_ms"] = load / n * 1e3;
+  state.counters["load/raw"] = load / raw;
+  state.counters["tl/raw"] = shown_top_left / raw;
+  state.counters["ctr/raw"] = shown_centred / raw;
+}
+
 // Keeps each run's time by name for the closing table.
 class TableReporter : public benchmark::ConsoleReporter {
  public:
   TableReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (!run.error_occurred) times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      if (run.error_occurred) continue;
+      times[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      for (const auto& [name, counter] : run.counters) {
+        times[run.run_name.function_name + ":" + name] = counter.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
 };
 
-// Peak resident memory of one load in a fresh child, less the peak before the
-// load (the file bytes and the program itself); -1 if the child failed.
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"); -1 if missing.
+long StatusKib(const char* field) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (status == nullptr) return -1;
+  char line[256];
+  long kib = -1;
+  const std::size_t length = std::strlen(field);
+  while (std::fgets(line, sizeof(line), status) != nullptr) {
+    if (std::strncmp(line, field, length) == 0 && line[length] == ':') {
+      kib = std::strtol(line + length + 1, nullptr, 10);
+    }
+  }
+  std::fclose(status);
+  return kib;
+}
+
+// Peak resident memory of one load in a child process, above what the child held
+// just before it: the peak is reset first (clear_refs 5). Measured before any
+// benchmark runs, while the parent's heap holds no freed pictures the child could
+// reuse without growing. -1 if the child failed.
 double PeakMiB(const Sample& sample, bool shown, Box box) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
@@ -141,17 +215,18 @@ double PeakMiB(const Sample& sample, bool shown, Box box) {
   if (child == 0) {
     close(fds[0]);
     const std::vector<std::uint8_t> bytes = ReadSample(sample);
-    struct rusage before {};
-    getrusage(RUSAGE_SELF, &before);
     long result = -1;
-    try {
-      const fw::imaging::Picture picture =
-          shown ? fw::imaging::DecodePictureParts(bytes, sample.type, PartsFor(box))
-                : fw::imaging::DecodePicture(bytes, sample.type);
-      struct rusage after {};
-      getrusage(RUSAGE_SELF, &after);
-      result = after.ru_maxrss - before.ru_maxrss;
-    } catch (const std::exception&) {
+    std::FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+    if (clear != nullptr && std::fputs("5", clear) >= 0 && std::fclose(clear) == 0) {
+      const long before = StatusKib("VmRSS");
+      try {
+        const fw::imaging::Picture picture =
+            shown ? fw::imaging::DecodePictureParts(bytes, sample.type, PartsFor(box))
+                  : fw::imaging::DecodePicture(bytes, sample.type);
+        benchmark::DoNotOptimize(picture.pixels.data());
+        result = StatusKib("VmHWM") - before;
+      } catch (const std::exception&) {
+      }
     }
     if (write(fds[1], &result, sizeof(result)) < 0) _exit(1);
     _exit(0);
@@ -165,25 +240,37 @@ double PeakMiB(const Sample& sample, bool shown, Box box) {
   return kib < 0 ? -1 : kib / 1024.0;
 }
 
-void PrintTable(const std::map<std::string, double>& times) {
-  const auto time = [&](const std::string& name) {
+struct Peaks {
+  double whole, top_left, centred;
+};
+
+std::map<std::string, Peaks> MeasurePeaks() {
+  std::map<std::string, Peaks> peaks;
+  for (const Sample& sample : kSamples) {
+    peaks[sample.label] = {PeakMiB(sample, false, Box::kTopLeft),
+                           PeakMiB(sample, true, Box::kTopLeft),
+                           PeakMiB(sample, true, Box::kCentred)};
+  }
+  return peaks;
+}
+
+void PrintTable(const std::map<std::string, double>& times,
+                const std::map<std::string, Peaks>& peaks) {
+  const auto value = [&](const std::string& name) {
     const auto it = times.find(name);
     return it == times.end() ? 0.0 : it->second;
   };
-  std::printf("\n%-28s %9s %9s %10s %10s %11s %10s %10s %10s\n", "sample", "raw ms", "load ms",
+  std::printf("\n%-28s %8s %8s %9s %10s %10s %9s %9s %9s\n", "sample", "raw ms", "load ms",
               "load/raw", "shown/raw", "shown/raw", "peak MiB", "peak MiB", "peak MiB");
-  std::printf("%-28s %9s %9s %10s %10s %11s %10s %10s %10s\n", "", "", "", "", "(box tl)",
-              "(box ctr)", "whole", "shown tl", "shown ctr");
+  std::printf("%-28s %8s %8s %9s %10s %10s %9s %9s %9s\n", "", "", "", "", "box tl", "box ctr",
+              "whole", "shown tl", "shown ctr");
   for (const Sample& sample : kSamples) {
-    const std::string label = sample.label;
-    const double raw = time("Raw/" + label);
-    const double load = time("Load/" + label);
-    const double tl = time("Shown/box_top_left/" + label);
-    const double ctr = time("Shown/box_centred/" + label);
-    if (raw <= 0) continue;
-    std::printf("%-28s %9.1f %9.1f %10.3f %10.3f %11.3f %10.1f %10.1f %10.1f\n", sample.label, raw,
-                load, load / raw, tl / raw, ctr / raw, PeakMiB(sample, false, Box::kTopLeft),
-                PeakMiB(sample, true, Box::kTopLeft), PeakMiB(sample, true, Box::kCentred));
+    const std::string paired = std::string("Paired/") + sample.label + ":";
+    if (value(paired + "raw_ms") <= 0) continue;
+    std::printf("%-28s %8.1f %8.1f %9.3f %10.3f %10.3f %9.1f %9.1f %9.1f\n", sample.label,
+                value(paired + "raw_ms"), value(paired + "load_ms"), value(paired + "load/raw"),
+                value(paired + "tl/raw"), value(paired + "ctr/raw"), peaks.at(sample.label).whole,
+                peaks.at(sample.label).top_left, peaks.at(sample.label).centred);
   }
 }
 
@@ -192,7 +279,9 @@ void PrintTable(const std::map<std::string, double>& times) {
 int main(int argc, char** argv) {
   for (const Sample& sample : kSamples) {
     const std::string label = sample.label;
-    // Raw and Load side by side, so a busy machine slows both alike.
+    benchmark::RegisterBenchmark(("Paired/" + label).c_str(), Paired, sample)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(4.0);
     benchmark::RegisterBenchmark(("Raw/" + label).c_str(), Raw, sample)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);
@@ -210,9 +299,10 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const std::map<std::string, Peaks> peaks = MeasurePeaks();
   TableReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  PrintTable(reporter.times);
+  PrintTable(reporter.times, peaks);
   return 0;
 }
