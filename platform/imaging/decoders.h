@@ -23,25 +23,22 @@ Picture DecodeIco(Bytes data, const ShownParts* parts = nullptr);
 Picture DecodeWmf(Bytes data, const ShownParts* parts = nullptr);
 Picture DecodeEmf(Bytes data, const ShownParts* parts = nullptr);
 
-// What to store of a picture: the columns [left, left + width) of each row range.
-// Every shown part lies inside; rows no part needs are left out.
+// What to store of a picture: bands in order from the top, none sharing a row.
+// Every shown part lies inside one; rows no part needs are left out.
 struct BandPlan {
-  int left = 0;
-  int width = 0;
-  struct Rows {
-    int top, height;
-  };
-  std::vector<Rows> rows;
-  // The last row any part needs, plus one.
-  int End() const { return rows.empty() ? 0 : rows.back().top + rows.back().height; }
+  std::vector<PixelRect> bands;
+  // The last row any band needs, plus one.
+  int End() const { return bands.empty() ? 0 : bands.back().Bottom(); }
+  // The columns of all bands together.
+  PixelRect Columns() const;
 };
 
 // The plan for a picture of this (checked) size; without parts, or when the
-// parts cover it all, one range of every row and column.
+// parts cover it all, one band of every row and column.
 BandPlan PlanBands(int width, int height, const ShownParts* parts);
 bool CoversAll(const BandPlan& plan, int width, int height);
-// Widens every row range to multiples of `step` rows (within the height), merging
-// ranges that then meet.
+// Widens every band to multiples of `step` rows (within the height), merging
+// bands that then meet.
 void AlignRows(BandPlan* plan, int step, int height);
 
 // A picture of the true size whose bands follow the plan (no bands when it covers

@@ -134,10 +134,35 @@ Picture NewPicture(int width, int height, std::uint32_t fill) {
   return picture;
 }
 
+namespace {
+
+// Adds a band below the others, merging it into the last when their rows meet.
+void AddBand(std::vector<PixelRect>* bands, PixelRect r) {
+  if (!bands->empty() && r.top <= bands->back().Bottom()) {
+    PixelRect& last = bands->back();
+    const int left = std::min(last.left, r.left), right = std::max(last.Right(), r.Right());
+    const int bottom = std::max(last.Bottom(), r.Bottom());
+    last = {left, last.top, right - left, bottom - last.top};
+  } else {
+    bands->push_back(r);
+  }
+}
+
+}  // namespace
+
+PixelRect BandPlan::Columns() const {
+  if (bands.empty()) return {};
+  int left = bands[0].left, right = bands[0].Right();
+  for (const PixelRect& r : bands) {
+    left = std::min(left, r.left);
+    right = std::max(right, r.Right());
+  }
+  return {left, 0, right - left, End()};
+}
+
 BandPlan PlanBands(int width, int height, const ShownParts* parts) {
   BandPlan plan;
-  plan.width = width;
-  plan.rows.push_back({0, height});
+  plan.bands.push_back({0, 0, width, height});
   if (parts == nullptr || !*parts) return plan;
   std::vector<PixelRect> rects;
   for (PixelRect r : (*parts)(width, height)) {
@@ -154,49 +179,32 @@ BandPlan PlanBands(int width, int height, const ShownParts* parts) {
   if (rects.empty()) return plan;
   std::sort(rects.begin(), rects.end(),
             [](const PixelRect& a, const PixelRect& b) { return a.top < b.top; });
-  int left = width, right = 0;
-  plan.rows.clear();
-  for (const PixelRect& r : rects) {
-    left = std::min(left, r.left);
-    right = std::max(right, r.Right());
-    if (!plan.rows.empty() && r.top <= plan.rows.back().top + plan.rows.back().height) {
-      BandPlan::Rows& last = plan.rows.back();
-      last.height = std::max(last.top + last.height, r.Bottom()) - last.top;
-    } else {
-      plan.rows.push_back({r.top, r.height});
-    }
-  }
-  plan.left = left;
-  plan.width = right - left;
+  plan.bands.clear();
+  for (const PixelRect& r : rects) AddBand(&plan.bands, r);
   return plan;
 }
 
 bool CoversAll(const BandPlan& plan, int width, int height) {
-  return plan.left == 0 && plan.width == width && plan.rows.size() == 1 && plan.rows[0].top == 0 &&
-         plan.rows[0].height == height;
+  return plan.bands.size() == 1 && plan.bands[0] == PixelRect{0, 0, width, height};
 }
 
 void AlignRows(BandPlan* plan, int step, int height) {
-  std::vector<BandPlan::Rows> aligned;
-  for (const BandPlan::Rows& rows : plan->rows) {
-    const int top = rows.top / step * step;
-    const int bottom = static_cast<int>(std::min<std::int64_t>(
-        (std::int64_t{rows.top} + rows.height + step - 1) / step * step, height));
-    if (!aligned.empty() && top <= aligned.back().top + aligned.back().height) {
-      aligned.back().height = bottom - aligned.back().top;
-    } else {
-      aligned.push_back({top, bottom - top});
-    }
+  std::vector<PixelRect> aligned;
+  for (const PixelRect& r : plan->bands) {
+    const int top = r.top / step * step;
+    const int bottom = static_cast<int>(
+        std::min<std::int64_t>((std::int64_t{r.Bottom()} + step - 1) / step * step, height));
+    AddBand(&aligned, {r.left, top, r.width, bottom - top});
   }
-  plan->rows = std::move(aligned);
+  plan->bands = std::move(aligned);
 }
 
 namespace {
 
 std::size_t PlannedWords(const BandPlan& plan) {
   std::size_t count = 0;
-  for (const BandPlan::Rows& rows : plan.rows) {
-    count += static_cast<std::size_t>(plan.width) * static_cast<std::size_t>(rows.height);
+  for (const PixelRect& r : plan.bands) {
+    count += static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
   }
   return count;
 }
@@ -208,9 +216,9 @@ Picture PlannedPicture(int width, int height, const BandPlan& plan, std::uint32_
   picture.height = height;
   if (!CoversAll(plan, width, height)) {
     std::size_t offset = 0;
-    for (const BandPlan::Rows& rows : plan.rows) {
-      picture.bands.push_back({{plan.left, rows.top, plan.width, rows.height}, offset});
-      offset += static_cast<std::size_t>(plan.width) * static_cast<std::size_t>(rows.height);
+    for (const PixelRect& r : plan.bands) {
+      picture.bands.push_back({r, offset});
+      offset += static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
     }
   }
   picture.pixels = NewPixels(PlannedWords(plan), fill, fill_now);

@@ -133,36 +133,43 @@ bool ProgressiveScansComplete(const jpeg_decompress_struct& cinfo) {
   return true;
 }
 
-// Narrows decoding to the planned columns; libjpeg widens them to whole blocks,
-// and the plan takes the columns it will really give. Upsampled colour at the
-// edge of a cropped row lacks its neighbour beyond the edge, so one more block is
-// kept on each side: the planned columns then come out as in a whole decode.
-bool CropColumns(JpegDecoder* d, BandPlan* plan) {
+// Narrows decoding to the columns of all bands; libjpeg widens them to whole
+// blocks and says which it will really give. Upsampled colour at the edge of a
+// cropped row lacks its neighbour beyond the edge, so one more block is kept on
+// each side: the bands' columns then come out as in a whole decode.
+bool CropColumns(JpegDecoder* d, const BandPlan& plan, PixelRect* cropped) {
   if (setjmp(d->error.jump)) return false;
+  const PixelRect columns = plan.Columns();
   const int margin = d->cinfo.max_h_samp_factor * DCTSIZE;
   const int full_width = static_cast<int>(d->cinfo.output_width);
-  const int first = std::max(0, plan->left - margin);
-  const int end = std::min(full_width, plan->left + plan->width + margin);
+  const int first = std::max(0, columns.left - margin);
+  const int end = std::min(full_width, columns.Right() + margin);
   JDIMENSION left = static_cast<JDIMENSION>(first);
   JDIMENSION width = static_cast<JDIMENSION>(end - first);
   jpeg_crop_scanline(&d->cinfo, &left, &width);
-  plan->left = static_cast<int>(left);
-  plan->width = static_cast<int>(width);
+  cropped->left = static_cast<int>(left);
+  cropped->width = static_cast<int>(width);
   return true;
 }
 
-// Decodes each band's rows straight into it, skipping the rows between bands and
-// stopping after the last. CMYK rows are also four bytes a pixel, so they land in
-// place and are converted after.
-bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, Picture* picture) {
+// Decodes each band's rows, skipping the rows between bands and stopping after
+// the last. A band as wide as the decoded rows gets them straight; a narrower one
+// gets its columns copied from `scratch` (kRowsPerCall rows as wide as decoded).
+// CMYK rows are also four bytes a pixel, so they land in place and are converted
+// after.
+constexpr JDIMENSION kRowsPerCall = 16;
+
+bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, int decoded_left,
+               std::uint32_t* scratch, Picture* picture) {
   if (setjmp(d->error.jump)) return false;
-  constexpr JDIMENSION kRowsPerCall = 16;
   jpeg_decompress_struct& cinfo = d->cinfo;
+  const std::size_t decoded_width = cinfo.output_width;
   std::uint32_t* const pixels = picture->pixels.data();
   for (std::size_t b = 0; b < count; ++b) {
     const PixelRect& r = bands[b].rect;
     const auto top = static_cast<JDIMENSION>(r.top);
     const auto bottom = static_cast<JDIMENSION>(r.Bottom());
+    const bool straight = static_cast<std::size_t>(r.width) == decoded_width;
     if (top > cinfo.output_scanline) jpeg_skip_scanlines(&cinfo, top - cinfo.output_scanline);
     std::uint32_t* base = pixels + bands[b].offset;
     while (cinfo.output_scanline < bottom) {
@@ -171,9 +178,17 @@ bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, Pictur
       const JDIMENSION n = std::min(kRowsPerCall, bottom - cinfo.output_scanline);
       GrowPixels(picture, bands[b].offset + static_cast<std::size_t>(first + n) * r.width);
       for (JDIMENSION i = 0; i < n; ++i) {
-        rows[i] = reinterpret_cast<JSAMPROW>(base + static_cast<std::size_t>(first + i) * r.width);
+        rows[i] = reinterpret_cast<JSAMPROW>(straight ? base + static_cast<std::size_t>(first + i) *
+                                                                   r.width
+                                                      : scratch + i * decoded_width);
       }
-      jpeg_read_scanlines(&cinfo, rows, n);
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, n);
+      if (straight) continue;
+      for (JDIMENSION i = 0; i < got; ++i) {
+        std::memcpy(base + static_cast<std::size_t>(first + i) * r.width,
+                    scratch + i * decoded_width + (r.left - decoded_left),
+                    static_cast<std::size_t>(r.width) * sizeof(std::uint32_t));
+      }
     }
   }
   return true;
@@ -260,10 +275,15 @@ Picture DecodeJpeg(Bytes data, const ShownParts* parts) {
   // on its best-trodden path.
   AlignRows(&plan, decoder.cinfo.max_v_samp_factor * DCTSIZE, full_height);
   const bool whole = CoversAll(plan, full_width, full_height);
-  if (!whole && !CropColumns(&decoder, &plan)) ThrowDamaged(kType, decoder.error.message);
+  PixelRect decoded{0, 0, full_width, full_height};
+  if (!whole && !CropColumns(&decoder, plan, &decoded)) {
+    ThrowDamaged(kType, decoder.error.message);
+  }
   Picture picture = ReservePlannedPicture(full_width, full_height, plan);
+  std::vector<std::uint32_t> scratch;
+  if (!whole) scratch.resize(static_cast<std::size_t>(decoded.width) * kRowsPerCall);
   const std::vector<PixelBand> bands = picture.StoredBands();
-  if (!ReadBands(&decoder, bands.data(), bands.size(), &picture)) {
+  if (!ReadBands(&decoder, bands.data(), bands.size(), decoded.left, scratch.data(), &picture)) {
     ThrowDamaged(kType, decoder.error.message);
   }
   GrowPixels(&picture, PlannedWords(picture));
