@@ -287,7 +287,10 @@ Picture DecodeJpeg(Bytes data, const ShownParts* parts) {
     ThrowDamaged(kType, decoder.error.message);
   }
   GrowPixels(&picture, PlannedWords(picture));
-  if (!whole && !CheckEndPresent(&decoder)) ThrowDamaged(kType, decoder.error.message);
+  // Stopped before the last row: the rest of the file must still be there.
+  if (plan.End() < full_height && !CheckEndPresent(&decoder)) {
+    ThrowDamaged(kType, decoder.error.message);
+  }
   if (decoder.cinfo.out_color_space == JCS_CMYK) {
     ConvertCmyk(&picture, decoder.cinfo.saw_Adobe_marker);
   }

@@ -3,6 +3,7 @@
 // refused as a whole decode refuses them.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,10 @@ const TypeCase kTypeCases[] = {
      },
      false},
 };
+
+void PrintTo(const TypeCase& type, std::ostream* out) {
+  *out << type.name;
+}
 
 class PartsTest : public ::testing::TestWithParam<TypeCase> {};
 
