@@ -1,16 +1,30 @@
 // The picture view: a picture fitted into the 640x473 box, and its full-screen view.
+#include <vector>
+
 #include "app/form.h"
 
 namespace fw::app {
 namespace {
 constexpr int kBoxWidth = 640;
 constexpr int kBoxHeight = 473;
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
 }  // namespace
 
 void TForm1::ShowPicture(const std::string& path) {
   Image8.SetAutoSize(true);
   Image8.SetStretch(false);
-  Image8.LoadFromFile(path);
+  // Only what the box or the full-screen copy can ever show is decoded; the
+  // picture keeps its true size for the fitting and centring below.
+  const bool centred = Image8.Center();
+  Image8.LoadFromFile(path, [centred](int width, int height) {
+    // The box is always 640x473 after fitting, and centres a picture smaller than
+    // it either way.
+    const bool boxCentred = centred || width < kBoxWidth || height < kBoxHeight;
+    return std::vector<imaging::PixelRect>{
+        ui::ScreenElement::ShownPart(width, height, kBoxWidth, kBoxHeight, boxCentred),
+        ui::ScreenElement::ShownPart(width, height, kScreenWidth, kScreenHeight, true)};
+  });
   Image8.SetAutoSize(false);
   if (Image8.Width() > kBoxWidth) Image8.SetWidth(kBoxWidth);
   if (Image8.Height() > kBoxHeight) Image8.SetHeight(kBoxHeight);

@@ -46,7 +46,9 @@ Picture DecodeWithSdl(Bytes data, const BmpInfo& info) {
 
 }  // namespace
 
-Picture DecodeBmp(Bytes data) {
+namespace {
+
+Picture DecodeWholeBmp(Bytes data) {
   const BmpInfo info = ReadBmpInfo(data, 0, /*in_icon=*/false);
   switch (info.compression) {
     case kBmpRle8:
@@ -59,6 +61,13 @@ Picture DecodeBmp(Bytes data) {
     default:
       throw PictureError("Unsupported BMP compression (" + std::to_string(info.compression) + ")");
   }
+}
+
+}  // namespace
+
+// Whole decodes only: what is kept is cut from the whole picture.
+Picture DecodeBmp(Bytes data, const ShownParts* parts) {
+  return KeepPlanned(DecodeWholeBmp(data), parts);
 }
 
 }  // namespace fw::imaging::detail

@@ -6,19 +6,58 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "platform/imaging/imaging.h"
 #include "platform/imaging/picture.h"
 
 namespace fw::imaging::detail {
 
 using Bytes = std::span<const std::uint8_t>;
 
-Picture DecodePng(Bytes data);
-Picture DecodeJpeg(Bytes data);
-Picture DecodeBmp(Bytes data);
-Picture DecodeIco(Bytes data);
-Picture DecodeWmf(Bytes data);
-Picture DecodeEmf(Bytes data);
+// `parts`, when given, names what can be shown (see LoadPictureParts).
+Picture DecodePng(Bytes data, const ShownParts* parts = nullptr);
+Picture DecodeJpeg(Bytes data, const ShownParts* parts = nullptr);
+Picture DecodeBmp(Bytes data, const ShownParts* parts = nullptr);
+Picture DecodeIco(Bytes data, const ShownParts* parts = nullptr);
+Picture DecodeWmf(Bytes data, const ShownParts* parts = nullptr);
+Picture DecodeEmf(Bytes data, const ShownParts* parts = nullptr);
+
+// What to store of a picture: bands in order from the top, none sharing a row.
+// Every shown part lies inside one; rows no part needs are left out.
+struct BandPlan {
+  std::vector<PixelRect> bands;
+  // The last row any band needs, plus one.
+  int End() const { return bands.empty() ? 0 : bands.back().Bottom(); }
+  // The columns of all bands together.
+  PixelRect Columns() const;
+};
+
+// The plan for a picture of this (checked) size; without parts, or when the
+// parts cover it all, one band of every row and column.
+BandPlan PlanBands(int width, int height, const ShownParts* parts);
+bool CoversAll(const BandPlan& plan, int width, int height);
+// Widens every band to multiples of `step` rows (within the height), merging
+// bands that then meet.
+void AlignRows(BandPlan* plan, int step, int height);
+
+// A picture of the true size whose bands follow the plan (no bands when it covers
+// all), each word set to `fill`.
+Picture NewPlannedPicture(int width, int height, const BandPlan& plan,
+                          std::uint32_t fill = 0xFF000000u);
+
+// The same picture with its words only reserved, not yet made. A decoder makes
+// them with GrowPixels just before writing them, so each word is first written
+// while in cache instead of in a separate pass over the whole buffer, and makes
+// every word before it returns (GrowPixels to PlannedWords).
+Picture ReservePlannedPicture(int width, int height, const BandPlan& plan);
+std::size_t PlannedWords(const Picture& picture);
+inline void GrowPixels(Picture* picture, std::size_t words) {
+  if (picture->pixels.size() < words) picture->pixels.resize(words, 0xFF000000u);
+}
+
+// Keeps only the planned part of a whole picture, for decoders that cannot stop early.
+Picture KeepPlanned(Picture whole, const ShownParts* parts);
 
 // Refuses sizes that are not positive or exceed kMaxPixels, before anything is
 // allocated for them. `type` names the format in the message ("PNG").

@@ -75,7 +75,9 @@ std::uint32_t Unpremultiply(std::uint32_t p) {
 
 }  // namespace
 
-Picture DecodeEmf(Bytes data) {
+namespace {
+
+Picture DecodeWholeEmf(Bytes data) {
   const MetafileSize size = ReadEmfSize(data);
   CheckRecords(data);
 
@@ -128,6 +130,13 @@ Picture DecodeEmf(Bytes data) {
     for (int x = 0; x < size.width; ++x) picture.At(x, y) = Unpremultiply(row[x]);
   }
   return picture;
+}
+
+}  // namespace
+
+// Whole decodes only: what is kept is cut from the whole picture.
+Picture DecodeEmf(Bytes data, const ShownParts* parts) {
+  return KeepPlanned(DecodeWholeEmf(data), parts);
 }
 
 }  // namespace fw::imaging::detail

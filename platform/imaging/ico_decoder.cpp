@@ -120,7 +120,9 @@ bool Better(const IconEntry& a, const IconEntry& b) {
 
 }  // namespace
 
-Picture DecodeIco(Bytes data) {
+namespace {
+
+Picture DecodeWholeIco(Bytes data) {
   if (data.size() < kDirectoryHeader || Le16(&data[0]) != 0 || Le16(&data[2]) != 1) {
     throw PictureError("Not an ICO file (the icon directory is missing)");
   }
@@ -146,6 +148,13 @@ Picture DecodeIco(Bytes data) {
                         [](const IconEntry& a, const IconEntry& b) { return Better(a, b); });
   if (IsPng(chosen.bytes)) return DecodePng(chosen.bytes);
   return DecodeDib(chosen.bytes);
+}
+
+}  // namespace
+
+// Whole decodes only: what is kept is cut from the whole picture.
+Picture DecodeIco(Bytes data, const ShownParts* parts) {
+  return KeepPlanned(DecodeWholeIco(data), parts);
 }
 
 }  // namespace fw::imaging::detail

@@ -18,7 +18,7 @@ namespace {
 // Files above this size are not read at all; no picture within kMaxPixels needs more.
 constexpr std::uint64_t kMaxFileBytes = 2ull * 1024 * 1024 * 1024;
 
-using Decoder = Picture (*)(detail::Bytes);
+using Decoder = Picture (*)(detail::Bytes, const ShownParts*);
 
 struct DecoderEntry {
   std::string_view extension;
@@ -107,22 +107,156 @@ void CheckSize(std::int64_t width, std::int64_t height, const char* type) {
   }
 }
 
-Picture NewPicture(int width, int height, std::uint32_t fill) {
+// Large buffers are backed by huge pages where the system offers them: first
+// touching tens of megabytes in 4 KB pages can cost more than decoding the picture.
+// With `fill_now` false the words are only reserved (see ReservePlannedPicture).
+std::vector<std::uint32_t> NewPixels(std::size_t count, std::uint32_t fill, bool fill_now) {
   constexpr std::uintptr_t kHugePage = 2u << 20;
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  picture.pixels.reserve(count);
+  std::vector<std::uint32_t> pixels;
+  pixels.reserve(count);
 #ifdef MADV_HUGEPAGE
   // reserve() allocates without touching; the advice must come before the fill.
-  const auto begin = reinterpret_cast<std::uintptr_t>(picture.pixels.data());
+  const auto begin = reinterpret_cast<std::uintptr_t>(pixels.data());
   const std::uintptr_t start = (begin + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t end = (begin + count * sizeof(std::uint32_t)) & ~(kHugePage - 1);
   if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 #endif
-  picture.pixels.resize(count, fill);
+  if (fill_now) pixels.resize(count, fill);
+  return pixels;
+}
+
+Picture NewPicture(int width, int height, std::uint32_t fill) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.pixels =
+      NewPixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill, true);
   return picture;
+}
+
+namespace {
+
+// Adds a band below the others, merging it into the last when their rows meet.
+void AddBand(std::vector<PixelRect>* bands, PixelRect r) {
+  if (!bands->empty() && r.top <= bands->back().Bottom()) {
+    PixelRect& last = bands->back();
+    const int left = std::min(last.left, r.left), right = std::max(last.Right(), r.Right());
+    const int bottom = std::max(last.Bottom(), r.Bottom());
+    last = {left, last.top, right - left, bottom - last.top};
+  } else {
+    bands->push_back(r);
+  }
+}
+
+}  // namespace
+
+PixelRect BandPlan::Columns() const {
+  if (bands.empty()) return {};
+  int left = bands[0].left, right = bands[0].Right();
+  for (const PixelRect& r : bands) {
+    left = std::min(left, r.left);
+    right = std::max(right, r.Right());
+  }
+  return {left, 0, right - left, End()};
+}
+
+BandPlan PlanBands(int width, int height, const ShownParts* parts) {
+  BandPlan plan;
+  plan.bands.push_back({0, 0, width, height});
+  if (parts == nullptr || !*parts) return plan;
+  std::vector<PixelRect> rects;
+  for (PixelRect r : (*parts)(width, height)) {
+    // Clipped to the picture, in 64 bits: the caller's rectangles may reach past it.
+    const std::int64_t left = std::max<std::int64_t>(r.left, 0);
+    const std::int64_t top = std::max<std::int64_t>(r.top, 0);
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{r.left} + r.width, width);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{r.top} + r.height, height);
+    if (right <= left || bottom <= top) continue;
+    rects.push_back({static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                     static_cast<int>(bottom - top)});
+  }
+  // Nothing can be shown: keep it all rather than an empty picture.
+  if (rects.empty()) return plan;
+  std::sort(rects.begin(), rects.end(),
+            [](const PixelRect& a, const PixelRect& b) { return a.top < b.top; });
+  plan.bands.clear();
+  for (const PixelRect& r : rects) AddBand(&plan.bands, r);
+  return plan;
+}
+
+bool CoversAll(const BandPlan& plan, int width, int height) {
+  return plan.bands.size() == 1 && plan.bands[0] == PixelRect{0, 0, width, height};
+}
+
+void AlignRows(BandPlan* plan, int step, int height) {
+  std::vector<PixelRect> aligned;
+  for (const PixelRect& r : plan->bands) {
+    const int top = r.top / step * step;
+    const int bottom = static_cast<int>(
+        std::min<std::int64_t>((std::int64_t{r.Bottom()} + step - 1) / step * step, height));
+    AddBand(&aligned, {r.left, top, r.width, bottom - top});
+  }
+  plan->bands = std::move(aligned);
+}
+
+namespace {
+
+std::size_t PlannedWords(const BandPlan& plan) {
+  std::size_t count = 0;
+  for (const PixelRect& r : plan.bands) {
+    count += static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
+  }
+  return count;
+}
+
+Picture PlannedPicture(int width, int height, const BandPlan& plan, std::uint32_t fill,
+                       bool fill_now) {
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  if (!CoversAll(plan, width, height)) {
+    std::size_t offset = 0;
+    for (const PixelRect& r : plan.bands) {
+      picture.bands.push_back({r, offset});
+      offset += static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height);
+    }
+  }
+  picture.pixels = NewPixels(PlannedWords(plan), fill, fill_now);
+  return picture;
+}
+
+}  // namespace
+
+Picture NewPlannedPicture(int width, int height, const BandPlan& plan, std::uint32_t fill) {
+  return PlannedPicture(width, height, plan, fill, true);
+}
+
+Picture ReservePlannedPicture(int width, int height, const BandPlan& plan) {
+  return PlannedPicture(width, height, plan, 0, false);
+}
+
+std::size_t PlannedWords(const Picture& picture) {
+  if (picture.bands.empty()) {
+    return static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+  }
+  const PixelBand& last = picture.bands.back();
+  return last.offset +
+         static_cast<std::size_t>(last.rect.width) * static_cast<std::size_t>(last.rect.height);
+}
+
+Picture KeepPlanned(Picture whole, const ShownParts* parts) {
+  if (!whole.Whole() || whole.Empty()) return whole;
+  const BandPlan plan = PlanBands(whole.width, whole.height, parts);
+  if (CoversAll(plan, whole.width, whole.height)) return whole;
+  Picture kept = NewPlannedPicture(whole.width, whole.height, plan);
+  for (const PixelBand& band : kept.bands) {
+    const PixelRect& r = band.rect;
+    for (int y = 0; y < r.height; ++y) {
+      std::copy_n(&whole.At(r.left, r.top + y), r.width,
+                  &kept.pixels[band.offset + static_cast<std::size_t>(y) * r.width]);
+    }
+  }
+  return kept;
 }
 
 void ThrowDamaged(const char* type, const std::string& what) {
@@ -132,17 +266,26 @@ void ThrowDamaged(const char* type, const std::string& what) {
 }  // namespace detail
 
 Picture LoadPicture(const std::string& path) {
+  return LoadPictureParts(path, nullptr);
+}
+
+Picture DecodePicture(std::span<const std::uint8_t> data, std::string_view extension) {
+  return DecodePictureParts(data, extension, nullptr);
+}
+
+Picture LoadPictureParts(const std::string& path, const ShownParts& parts) {
   const std::string extension = ExtensionOf(path);
   const Decoder decode = FindDecoder(extension);
   if (decode == nullptr) ThrowUnknown(extension);
   const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  return decode(bytes);
+  return decode(bytes, parts ? &parts : nullptr);
 }
 
-Picture DecodePicture(std::span<const std::uint8_t> data, std::string_view extension) {
+Picture DecodePictureParts(std::span<const std::uint8_t> data, std::string_view extension,
+                           const ShownParts& parts) {
   const Decoder decode = FindDecoder(extension);
   if (decode == nullptr) ThrowUnknown(extension);
-  return decode(data);
+  return decode(data, parts ? &parts : nullptr);
 }
 
 }  // namespace fw::imaging

@@ -22,9 +22,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "picture.h"
 
@@ -38,5 +40,19 @@ Picture LoadPicture(const std::string& path);
 // Decodes bytes already in memory as the given type ("png", "jpg", "bmp", ...).
 // Used for the compiled-in skin and by the fuzz targets.
 Picture DecodePicture(std::span<const std::uint8_t> data, std::string_view extension);
+
+// The parts of a picture of the given true size that can ever be shown; told the
+// size once the header is read.
+using ShownParts = std::function<std::vector<PixelRect>(int width, int height)>;
+
+// Like LoadPicture, but only the shown parts are decoded (where the type's decoder
+// can stop or skip; elsewhere the picture is decoded whole and only those parts
+// are kept). The picture keeps its true width and height; its pixels are stored
+// in bands (see picture.h) that cover every shown part, or whole when the parts
+// cover all of it. Errors are those of LoadPicture: a file cut short is
+// refused even where its missing end would never be shown.
+Picture LoadPictureParts(const std::string& path, const ShownParts& parts);
+Picture DecodePictureParts(std::span<const std::uint8_t> data, std::string_view extension,
+                           const ShownParts& parts);
 
 }  // namespace fw::imaging

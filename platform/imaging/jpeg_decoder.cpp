@@ -13,9 +13,11 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <bit>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include "platform/imaging/decoders.h"
 #include "platform/imaging/imaging.h"
@@ -131,15 +133,91 @@ bool ProgressiveScansComplete(const jpeg_decompress_struct& cinfo) {
   return true;
 }
 
-// Decodes every row into the picture. CMYK rows are also four bytes a pixel, so
-// they land in place and are converted after.
-bool ReadRows(JpegDecoder* d, std::uint32_t* pixels) {
+// Narrows decoding to the columns of all bands; libjpeg widens them to whole
+// blocks and says which it will really give. Upsampled colour at the edge of a
+// cropped row lacks its neighbour beyond the edge, so one more block is kept on
+// each side: the bands' columns then come out as in a whole decode.
+bool CropColumns(JpegDecoder* d, const BandPlan& plan, PixelRect* cropped) {
   if (setjmp(d->error.jump)) return false;
-  const std::size_t width = d->cinfo.output_width;
-  while (d->cinfo.output_scanline < d->cinfo.output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + width * d->cinfo.output_scanline);
-    jpeg_read_scanlines(&d->cinfo, &row, 1);
+  const PixelRect columns = plan.Columns();
+  const int margin = d->cinfo.max_h_samp_factor * DCTSIZE;
+  const int full_width = static_cast<int>(d->cinfo.output_width);
+  const int first = std::max(0, columns.left - margin);
+  const int end = std::min(full_width, columns.Right() + margin);
+  JDIMENSION left = static_cast<JDIMENSION>(first);
+  JDIMENSION width = static_cast<JDIMENSION>(end - first);
+  jpeg_crop_scanline(&d->cinfo, &left, &width);
+  cropped->left = static_cast<int>(left);
+  cropped->width = static_cast<int>(width);
+  return true;
+}
+
+// Decodes each band's rows, skipping the rows between bands and stopping after
+// the last. A band as wide as the decoded rows gets them straight; a narrower one
+// gets its columns copied from `scratch` (kRowsPerCall rows as wide as decoded).
+// CMYK rows are also four bytes a pixel, so they land in place and are converted
+// after.
+constexpr JDIMENSION kRowsPerCall = 16;
+
+bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, int decoded_left,
+               std::uint32_t* scratch, Picture* picture) {
+  if (setjmp(d->error.jump)) return false;
+  jpeg_decompress_struct& cinfo = d->cinfo;
+  const std::size_t decoded_width = cinfo.output_width;
+  std::uint32_t* const pixels = picture->pixels.data();
+  for (std::size_t b = 0; b < count; ++b) {
+    const PixelRect& r = bands[b].rect;
+    const auto top = static_cast<JDIMENSION>(r.top);
+    const auto bottom = static_cast<JDIMENSION>(r.Bottom());
+    const bool straight = static_cast<std::size_t>(r.width) == decoded_width;
+    if (top > cinfo.output_scanline) jpeg_skip_scanlines(&cinfo, top - cinfo.output_scanline);
+    std::uint32_t* base = pixels + bands[b].offset;
+    while (cinfo.output_scanline < bottom) {
+      JSAMPROW rows[kRowsPerCall];
+      const JDIMENSION first = cinfo.output_scanline - top;
+      const JDIMENSION n = std::min(kRowsPerCall, bottom - cinfo.output_scanline);
+      GrowPixels(picture, bands[b].offset + static_cast<std::size_t>(first + n) * r.width);
+      for (JDIMENSION i = 0; i < n; ++i) {
+        rows[i] = reinterpret_cast<JSAMPROW>(straight ? base + static_cast<std::size_t>(first + i) *
+                                                                   r.width
+                                                      : scratch + i * decoded_width);
+      }
+      const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, n);
+      if (straight) continue;
+      for (JDIMENSION i = 0; i < got; ++i) {
+        std::memcpy(base + static_cast<std::size_t>(first + i) * r.width,
+                    scratch + i * decoded_width + (r.left - decoded_left),
+                    static_cast<std::size_t>(r.width) * sizeof(std::uint32_t));
+      }
+    }
   }
+  return true;
+}
+
+bool IsRestart(int marker) {
+  return marker >= 0xD0 && marker <= 0xD7;
+}
+
+// A picture decoded only down to its last shown row must still be refused when
+// the file is cut short. Multi-scan files were read whole before the first row;
+// a single scan must run on, past any restart markers, to the end marker. Inside
+// entropy data a 0xFF byte is followed only by a stuffed zero or a marker, so the
+// next marker is found without decoding.
+bool CheckEndPresent(JpegDecoder* d) {
+  if (setjmp(d->error.jump)) return false;
+  if (jpeg_input_complete(&d->cinfo)) return true;
+  int marker = d->cinfo.unread_marker;
+  const std::uint8_t* p = d->cinfo.src->next_input_byte;
+  const std::uint8_t* const end = p + d->cinfo.src->bytes_in_buffer;
+  while (marker == 0 || IsRestart(marker)) {
+    marker = 0;
+    p = static_cast<const std::uint8_t*>(std::memchr(p, 0xFF, static_cast<std::size_t>(end - p)));
+    if (p == nullptr) break;
+    while (p < end && *p == 0xFF) ++p;  // fill bytes before a marker
+    if (p == end) break;
+    marker = *p++;  // 0: a stuffed zero, read on
+  }
+  if (marker != 0xD9) ERREXIT(&d->cinfo, JERR_INPUT_EOF);
   return true;
 }
 
@@ -164,7 +242,7 @@ void ConvertCmyk(Picture* picture, bool inverted) {
 
 }  // namespace
 
-Picture DecodeJpeg(Bytes data) {
+Picture DecodeJpeg(Bytes data, const ShownParts* parts) {
   if (data.size() < 3 || data[0] != 0xFF || data[1] != 0xD8) {
     throw PictureError("Not a JPEG file (the start marker is missing)");
   }
@@ -190,9 +268,29 @@ Picture DecodeJpeg(Bytes data) {
   }
   if (!StartDecompress(&decoder)) ThrowDamaged(kType, decoder.error.message);
   if (!ProgressiveScansComplete(decoder.cinfo)) ThrowDamaged(kType, "scans are missing");
-  Picture picture = NewPicture(static_cast<int>(decoder.cinfo.output_width),
-                               static_cast<int>(decoder.cinfo.output_height));
-  if (!ReadRows(&decoder, picture.pixels.data())) ThrowDamaged(kType, decoder.error.message);
+  const int full_width = static_cast<int>(decoder.cinfo.output_width);
+  const int full_height = static_cast<int>(decoder.cinfo.output_height);
+  BandPlan plan = PlanBands(full_width, full_height, parts);
+  // Skips that start and end on whole rows of blocks keep libjpeg's row counting
+  // on its best-trodden path.
+  AlignRows(&plan, decoder.cinfo.max_v_samp_factor * DCTSIZE, full_height);
+  const bool whole = CoversAll(plan, full_width, full_height);
+  PixelRect decoded{0, 0, full_width, full_height};
+  if (!whole && !CropColumns(&decoder, plan, &decoded)) {
+    ThrowDamaged(kType, decoder.error.message);
+  }
+  Picture picture = ReservePlannedPicture(full_width, full_height, plan);
+  std::vector<std::uint32_t> scratch;
+  if (!whole) scratch.resize(static_cast<std::size_t>(decoded.width) * kRowsPerCall);
+  const std::vector<PixelBand> bands = picture.StoredBands();
+  if (!ReadBands(&decoder, bands.data(), bands.size(), decoded.left, scratch.data(), &picture)) {
+    ThrowDamaged(kType, decoder.error.message);
+  }
+  GrowPixels(&picture, PlannedWords(picture));
+  // Stopped before the last row: the rest of the file must still be there.
+  if (plan.End() < full_height && !CheckEndPresent(&decoder)) {
+    ThrowDamaged(kType, decoder.error.message);
+  }
   if (decoder.cinfo.out_color_space == JCS_CMYK) {
     ConvertCmyk(&picture, decoder.cinfo.saw_Adobe_marker);
   }

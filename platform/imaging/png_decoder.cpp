@@ -127,15 +127,61 @@ bool ReadRows(png_structp png, png_bytepp rows) {
   return true;
 }
 
-bool ReadIndexedRows(png_structp png, const PngHeader& header, png_bytep row, std::uint32_t* out) {
+// Reads rows down to the last planned one and stops there (checking the end of
+// the file only when that is the last row). Rows outside the bands are read into
+// `row` and dropped; rows inside land in their band, straight when the band spans
+// the whole width, else through `row`. Each band row is made just before it is
+// written (see GrowPixels).
+bool ReadPlannedRows(png_structp png, const PngHeader& header, const PixelBand* bands,
+                     std::size_t count, png_bytep row, Picture* picture) {
   if (setjmp(png_jmpbuf(png))) return false;
-  for (png_uint_32 y = 0; y < header.height; ++y) {
-    png_read_row(png, row, nullptr);
-    std::uint32_t* dest = out + static_cast<std::size_t>(y) * header.width;
-    for (png_uint_32 x = 0; x < header.width; ++x) dest[x] = header.palette[row[x]];
+  png_uint_32 y = 0;
+  std::uint32_t* const pixels = picture->pixels.data();
+  for (std::size_t b = 0; b < count; ++b) {
+    const PixelRect& r = bands[b].rect;
+    for (; y < static_cast<png_uint_32>(r.top); ++y) png_read_row(png, row, nullptr);
+    const bool straight = !header.indexed && r.width == static_cast<int>(header.width);
+    std::size_t end = bands[b].offset;
+    for (; y < static_cast<png_uint_32>(r.Bottom()); ++y) {
+      std::uint32_t* dest = pixels + end;
+      end += static_cast<std::size_t>(r.width);
+      GrowPixels(picture, end);
+      if (straight) {
+        png_read_row(png, reinterpret_cast<png_bytep>(dest), nullptr);
+      } else if (header.indexed) {
+        png_read_row(png, row, nullptr);
+        const png_bytep indices = row + r.left;
+        for (int x = 0; x < r.width; ++x) dest[x] = header.palette[indices[x]];
+      } else {
+        png_read_row(png, row, nullptr);
+        std::memcpy(dest, row + static_cast<std::size_t>(r.left) * 4,
+                    static_cast<std::size_t>(r.width) * 4);
+      }
+    }
   }
-  png_read_end(png, nullptr);
+  // The end of the compressed stream and the chunks after it are checked too: a
+  // stream cut short there is a damaged file even when every row arrived.
+  if (y == header.height) png_read_end(png, nullptr);
   return true;
+}
+
+std::uint32_t Be32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+         static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+// Whether the chunks run whole from the signature to the end chunk: for a file
+// read only down to its last shown row, what tells a file cut short.
+bool ChunksComplete(Bytes data) {
+  std::size_t pos = 8;
+  while (data.size() - pos >= 12) {
+    const std::uint32_t length = Be32(&data[pos]);
+    if (length > data.size() - pos - 12) return false;
+    const bool end = std::memcmp(&data[pos + 4], "IEND", 4) == 0;
+    pos += 12 + static_cast<std::size_t>(length);
+    if (end) return true;
+  }
+  return false;
 }
 
 int StoredChannels(int color_type) {
@@ -159,7 +205,7 @@ struct PngHandles {
 
 }  // namespace
 
-Picture DecodePng(Bytes data) {
+Picture DecodePng(Bytes data, const ShownParts* parts) {
   if (data.size() < 8 || png_sig_cmp(data.data(), 0, 8) != 0) {
     throw PictureError("Not a PNG file (the signature is missing)");
   }
@@ -190,20 +236,28 @@ Picture DecodePng(Bytes data) {
     ThrowDamaged(kType, "unexpected row layout");
   }
 
-  Picture picture = NewPicture(static_cast<int>(header.width), static_cast<int>(header.height));
-  if (header.indexed) {
-    std::vector<png_byte> row(header.rowbytes);
-    if (!ReadIndexedRows(handles.png, header, row.data(), picture.pixels.data())) {
-      ThrowDamaged(kType, source.message);
+  const int width = static_cast<int>(header.width);
+  const int height = static_cast<int>(header.height);
+  // Interlaced files spread every row over seven passes: they are read whole.
+  if (header.interlace != PNG_INTERLACE_NONE) {
+    Picture picture = NewPicture(width, height);
+    std::vector<png_bytep> rows(header.height);
+    for (png_uint_32 y = 0; y < header.height; ++y) {
+      rows[y] = reinterpret_cast<png_bytep>(&picture.pixels[static_cast<std::size_t>(y) * width]);
     }
-    return picture;
+    if (!ReadRows(handles.png, rows.data())) ThrowDamaged(kType, source.message);
+    return KeepPlanned(std::move(picture), parts);
   }
-  std::vector<png_bytep> rows(header.height);
-  for (png_uint_32 y = 0; y < header.height; ++y) {
-    rows[y] =
-        reinterpret_cast<png_bytep>(&picture.pixels[static_cast<std::size_t>(y) * header.width]);
+
+  const BandPlan plan = PlanBands(width, height, parts);
+  Picture picture = ReservePlannedPicture(width, height, plan);
+  std::vector<png_byte> row(header.rowbytes);
+  const std::vector<PixelBand> bands = picture.StoredBands();
+  if (!ReadPlannedRows(handles.png, header, bands.data(), bands.size(), row.data(), &picture)) {
+    ThrowDamaged(kType, source.message);
   }
-  if (!ReadRows(handles.png, rows.data())) ThrowDamaged(kType, source.message);
+  GrowPixels(&picture, PlannedWords(picture));
+  if (plan.End() < height && !ChunksComplete(data)) ThrowDamaged(kType, "data ends early");
   return picture;
 }
 

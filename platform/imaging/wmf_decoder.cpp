@@ -175,7 +175,9 @@ struct Api {
 
 }  // namespace
 
-Picture DecodeWmf(Bytes data) {
+namespace {
+
+Picture DecodeWholeWmf(Bytes data) {
   const MetafileSize size = ReadWmfSize(data);
 
   wmfAPI_Options options{};
@@ -223,6 +225,13 @@ Picture DecodeWmf(Bytes data) {
   if (budget.exceeded) ThrowDamaged(kType, "drawing it takes too long");
   if (played != wmf_E_None || !hooks.copied) ThrowDamaged(kType, "its records cannot be drawn");
   return picture;
+}
+
+}  // namespace
+
+// Whole decodes only: what is kept is cut from the whole picture.
+Picture DecodeWmf(Bytes data, const ShownParts* parts) {
+  return KeepPlanned(DecodeWholeWmf(data), parts);
 }
 
 }  // namespace fw::imaging::detail

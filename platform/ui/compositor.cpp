@@ -8,6 +8,7 @@
 // anything above it is drawn.
 #include <algorithm>
 #include <exception>
+#include <span>
 
 #include "platform/ui/screen.h"
 #include "platform/ui/text.h"
@@ -120,15 +121,23 @@ void Screen::DrawElement(const ScreenElement& e, const Rect& clip) {
       // Centring truncates toward zero, so a larger picture shows its middle.
       const int ox = er.left + (e.center_ ? (er.width - pic->width) / 2 : 0);
       const int oy = er.top + (e.center_ ? (er.height - pic->height) / 2 : 0);
-      const Rect area = c.Intersect({ox, oy, pic->width, pic->height});
-      for (int y = area.top; y < area.Bottom(); ++y) {
-        const std::uint32_t* src =
-            &pic->pixels[static_cast<std::size_t>(y - oy) * pic->width + (area.left - ox)];
-        std::uint32_t* dst = &frame_[static_cast<std::size_t>(y) * width_ + area.left];
-        if (e.pictureOpaque_) {
-          for (int i = 0; i < area.width; ++i) dst[i] = src[i] & 0xFFFFFF;
-        } else {
-          for (int i = 0; i < area.width; ++i) dst[i] = BlendPixel(dst[i], src[i]);
+      // A picture kept in part draws its stored bands; nothing else of it can show.
+      const PixelBand whole{{0, 0, pic->width, pic->height}, 0};
+      const std::span<const PixelBand> bands =
+          pic->Whole() ? std::span<const PixelBand>(&whole, 1) : std::span(pic->bands);
+      for (const PixelBand& band : bands) {
+        const imaging::PixelRect& b = band.rect;
+        const Rect area = c.Intersect({ox + b.left, oy + b.top, b.width, b.height});
+        for (int y = area.top; y < area.Bottom(); ++y) {
+          const std::uint32_t* src =
+              &pic->pixels[band.offset + static_cast<std::size_t>(y - oy - b.top) * b.width +
+                           (area.left - ox - b.left)];
+          std::uint32_t* dst = &frame_[static_cast<std::size_t>(y) * width_ + area.left];
+          if (e.pictureOpaque_) {
+            for (int i = 0; i < area.width; ++i) dst[i] = src[i] & 0xFFFFFF;
+          } else {
+            for (int i = 0; i < area.width; ++i) dst[i] = BlendPixel(dst[i], src[i]);
+          }
         }
       }
       break;

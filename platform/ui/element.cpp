@@ -93,9 +93,7 @@ void ScreenElement::SetVisible(bool v) {
 }
 
 void ScreenElement::SetPicture(PicturePtr picture) {
-  if (picture && static_cast<std::size_t>(std::max(picture->width, 0)) *
-                         static_cast<std::size_t>(std::max(picture->height, 0)) !=
-                     picture->pixels.size()) {
+  if (picture && !picture->Consistent()) {
     throw imaging::PictureError("Picture pixel count does not match its size");
   }
   MarkDirty();
@@ -104,6 +102,17 @@ void ScreenElement::SetPicture(PicturePtr picture) {
                                             [](std::uint32_t p) { return (p >> 24) == 0xFF; });
   ApplyAutoSize();
   MarkDirty();
+}
+
+imaging::PixelRect ScreenElement::ShownPart(int pictureWidth, int pictureHeight, int width,
+                                            int height, bool center) {
+  // Centring truncates toward zero, as in the compositor.
+  const int ox = center ? (width - pictureWidth) / 2 : 0;
+  const int oy = center ? (height - pictureHeight) / 2 : 0;
+  const int left = std::max(0, -ox), top = std::max(0, -oy);
+  const int right = std::min(pictureWidth, width - ox),
+            bottom = std::min(pictureHeight, height - oy);
+  return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
 void ScreenElement::SetAutoSize(bool v) {

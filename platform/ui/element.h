@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/imaging.h"
 #include "platform/imaging/picture.h"
 
 namespace fw::ui {
 
 using Picture = imaging::Picture;
 using PicturePtr = std::shared_ptr<const Picture>;
+using PixelBand = imaging::PixelBand;
 
 class Screen;
 
@@ -117,6 +119,13 @@ class ScreenElement {
   // Loads a file through fw::imaging; throws imaging::PictureError on failure and
   // leaves the element as it was.
   void LoadFromFile(const std::string& path);
+  // The same, decoding only the parts `shown` names (see imaging::LoadPictureParts);
+  // the picture keeps its true size for auto-size and centring.
+  void LoadFromFile(const std::string& path, const imaging::ShownParts& shown);
+  // The pixels of a picture of the given size that an element of the given size
+  // shows, centred or from its top-left corner, as the compositor draws it.
+  static imaging::PixelRect ShownPart(int pictureWidth, int pictureHeight, int width, int height,
+                                      bool center);
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
   bool Center() const { return center_; }

@@ -9,4 +9,8 @@ void ScreenElement::LoadFromFile(const std::string& path) {
   SetPicture(std::make_shared<const Picture>(imaging::LoadPicture(path)));
 }
 
+void ScreenElement::LoadFromFile(const std::string& path, const imaging::ShownParts& shown) {
+  SetPicture(std::make_shared<const Picture>(imaging::LoadPictureParts(path, shown)));
+}
+
 }  // namespace fw::ui

@@ -137,6 +137,56 @@ TEST_P(CorpusType, FuzzedFilesLoadOrFailCleanly) {
   }
 }
 
+// What the picture view asks for (its box from the top-left corner, the centred
+// full screen), and a small rectangle off every block boundary, so that small
+// pictures are decoded in part too.
+std::vector<PixelRect> ShownInView(int width, int height) {
+  return {{0, 0, 640, 473}, {(width - 1024) / 2, (height - 768) / 2, 1024, 768}};
+}
+std::vector<PixelRect> OddRectangle(int width, int height) {
+  return {{width / 3 + 1, height / 3 + 1, width / 4 + 1, height / 5 + 1}};
+}
+
+// Decoding in part must agree with the whole decode on every shown pixel, and
+// refuse exactly what the whole decode refuses.
+TEST_P(CorpusType, ShownPartsEqualTheWholeDecode) {
+  REQUIRE_CORPUS(images);
+  const std::string type = GetParam();
+  std::vector<fs::path> folders = {*images / type, *images / type / "derived",
+                                   *images / type / "bad"};
+  const std::vector<fs::path> files = FilesIn(folders);
+  if (files.empty()) GTEST_SKIP() << "no " << type << " pictures in the corpus";
+  for (const fs::path& file : files) {
+    const std::string name = Name(*images, file);
+    std::string whole_error;
+    Picture whole;
+    try {
+      whole = LoadPicture(file.string());
+    } catch (const PictureError& e) {
+      whole_error = e.what();
+    }
+    for (const ShownParts& parts : {ShownParts(ShownInView), ShownParts(OddRectangle)}) {
+      try {
+        const Picture part = LoadPictureParts(file.string(), parts);
+        ASSERT_EQ(whole_error, "") << name << " loads in part";
+        ASSERT_EQ(part.width, whole.width) << name;
+        ASSERT_EQ(part.height, whole.height) << name;
+        ASSERT_TRUE(part.Consistent()) << name;
+        for (const PixelRect& r : parts(whole.width, whole.height)) {
+          for (int y = std::max(r.top, 0); y < std::min(r.Bottom(), whole.height); ++y) {
+            for (int x = std::max(r.left, 0); x < std::min(r.Right(), whole.width); ++x) {
+              const std::uint32_t* p = part.Stored(x, y);
+              ASSERT_TRUE(p != nullptr && *p == whole.At(x, y)) << name << " at " << x << "," << y;
+            }
+          }
+        }
+      } catch (const PictureError& e) {
+        EXPECT_EQ(e.what(), whole_error) << name;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, CorpusType, ::testing::Values("bmp", "ico", "jpg", "png", "emf"),
                          [](const auto& info) { return std::string(info.param); });
 

@@ -296,5 +296,41 @@ TEST(Compositor, MismatchedPictureIsRefused) {
   EXPECT_EQ(e.GetPicture(), nullptr);
 }
 
+// A picture stored in bands: drawn where stored, at its true size and offset;
+// bands that overlap, leave the picture or miscount the words are refused.
+TEST(Compositor, PictureInBandsDrawsItsBandsAndBadBandsAreRefused) {
+  Screen screen;
+  ScreenElement& e = screen.Add("Image8", ElementKind::Picture);
+  e.SetBounds(10, 20, 40, 30);
+  e.SetCenter(true);
+  // Centred in 40x30, picture pixel (x, y) lands at window (x - 20, y + 5).
+  Picture banded;
+  banded.width = 100;
+  banded.height = 60;
+  banded.bands = {{{30, 16, 4, 2}, 0}, {{40, 30, 3, 1}, 8}};
+  for (std::uint32_t i = 1; i <= 11; ++i) banded.pixels.push_back(0xFF000000u | i);
+  e.SetPicture(banded);
+  screen.Compose();
+  EXPECT_EQ(screen.PixelAt(31 - 20, 17 + 5), 6u);
+  EXPECT_EQ(screen.PixelAt(42 - 20, 30 + 5), 11u);
+  EXPECT_EQ(screen.PixelAt(35 - 20, 20 + 5), screen.background) << "nothing stored there";
+  EXPECT_EQ(e.Width(), 40) << "the element keeps its size";
+
+  struct Bad {
+    const char* why;
+    std::vector<imaging::PixelBand> bands;
+  } bad[] = {
+      {"overlapping", {{{0, 0, 4, 2}, 0}, {{3, 1, 1, 3}, 8}}},
+      {"outside", {{{98, 0, 4, 2}, 0}, {{0, 10, 3, 1}, 8}}},
+      {"offsets out of order", {{{0, 0, 4, 2}, 3}, {{0, 10, 3, 1}, 8}}},
+      {"words miscounted", {{{0, 0, 4, 2}, 0}, {{0, 10, 2, 1}, 8}}},
+  };
+  for (const Bad& b : bad) {
+    Picture picture = banded;
+    picture.bands = b.bands;
+    EXPECT_THROW(e.SetPicture(std::move(picture)), imaging::PictureError) << b.why;
+  }
+}
+
 }  // namespace
 }  // namespace fw::ui

@@ -2,6 +2,11 @@
 // full screen).
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/imaging.h"
 #include "tests/app/form_fixture.h"
 #include "tools/picgen/image_io.h"
 
@@ -211,6 +216,66 @@ TEST_F(ViewTest, FullScreenShowsACopyUntilClicked) {
   f.window.PointerDown(ui::MouseButton::Left, 10, 10);
   f.window.PointerUp(ui::MouseButton::Left, 10, 10);
   EXPECT_FALSE(f.Panel1.Visible());
+}
+
+// Pictures larger than anything the views show are decoded only where they can
+// show, yet the box and full screen must look exactly as with a whole decode, and
+// fitting and centring must see the true size.
+TEST_F(ViewTest, LargePicturesShowWhatAWholeDecodeShows) {
+  struct Case {
+    const char* file;
+    int width, height;
+  } cases[] = {
+      {"MAG/HIRES/CAT/photo.jpg", 1703, 1301},
+      {"MAG/HIRES/CAT/photo.png", 1703, 1301},
+      {"MAG/HIRES/CAT/flat.png", 1703, 1301},  // few colours: a palette file
+      {"MAG/HIRES/CAT/photo.bmp", 1703, 1301},
+      {"MAG/HIRES/CAT/wide.jpg", 1703, 301},  // shorter than the box: centred
+  };
+  const std::string small = AddPicture("MAG/HIRES/CAT/small.png", 320, 200);
+  for (const Case& c : cases) {
+    picgen::RgbImage image(c.width, c.height);
+    const bool flat = std::string(c.file).find("flat") != std::string::npos;
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        image.At(x, y) = flat ? picgen::Argb(x / 200 * 30, y / 200 * 40, 90)
+                              : picgen::Argb(x & 255, y & 255, (x >> 8) * 32 + (y >> 8) * 4);
+      }
+    }
+    picgen::WritePicture((folder_.Path() / c.file).string(), image);
+  }
+  app::TForm1& f = Create();
+  f.Image4Click();
+  for (const bool centred : {false, true}) {
+    if (centred) f.ShowPicture(small);  // centring, once on, stays on
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (centred ? " centred" : " from the top-left"));
+      const std::string path = (folder_.Path() / c.file).string();
+      const auto whole = std::make_shared<const ui::Picture>(imaging::LoadPicture(path));
+      f.ShowPicture(path);
+      const ui::PicturePtr shown = f.Image8.GetPicture();
+      EXPECT_EQ(shown->width, c.width);
+      EXPECT_EQ(shown->height, c.height);
+      EXPECT_FALSE(shown->Whole()) << "only the shown parts are decoded";
+      EXPECT_EQ(f.Image8.Bounds(), (ui::Rect{192, 184, 640, 473}));
+      EXPECT_EQ(f.Image8.Center(), centred || c.height < 473);
+      f.window.Compose();
+      const std::vector<std::uint32_t> box = f.window.Frame();
+      f.Image8.SetPicture(whole);
+      f.window.Compose();
+      EXPECT_TRUE(f.window.Frame() == box) << "the box differs from a whole decode";
+
+      f.ShowPicture(path);
+      f.Image8Click();
+      ASSERT_TRUE(f.Panel1.Visible());
+      f.window.Compose();
+      const std::vector<std::uint32_t> screen = f.window.Frame();
+      f.Image18.SetPicture(whole);
+      f.window.Compose();
+      EXPECT_TRUE(f.window.Frame() == screen) << "full screen differs from a whole decode";
+      f.Image18Click();
+    }
+  }
 }
 
 TEST_F(ViewTest, AFileWithoutALoaderIsReportedAndTheViewKeepsItsPicture) {
