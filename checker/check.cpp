@@ -20,6 +20,7 @@
 #include "platform/audio/bass.h"
 #include "platform/imaging/imaging.h"
 #include "platform/ui/screen.h"
+#include "viewers/picture_parts.h"
 
 namespace fw::checker {
 namespace {
@@ -351,12 +352,29 @@ class Checker {
       return;
     }
     try {
-      imaging::LoadPicture(path);
+      if (section == "HIRES") {
+        LoadShownPicture(path);
+      } else {
+        imaging::LoadPicture(path);  // pages are decoded whole
+      }
     } catch (const std::exception& e) {
       Add(ProblemKind::Picture, path,
           section == "ASCII" ? "does not load as a page" : "does not load as a picture",
           ui::Screen::ErrorText(e.what()));
     }
+  }
+
+  // The picture view decodes only what it can show, and which parts those are depends on
+  // whether an earlier picture turned its centring on; both states are asked for, so a
+  // picture is reported when the view would refuse it in either.
+  static void LoadShownPicture(const std::string& path) {
+    imaging::LoadPictureParts(path, [](int width, int height) {
+      std::vector<imaging::PixelRect> parts = viewers::PictureViewParts(width, height, false);
+      for (const imaging::PixelRect& part : viewers::PictureViewParts(width, height, true)) {
+        parts.push_back(part);
+      }
+      return parts;
+    });
   }
 
   std::string root_;  // as the viewer gets it: the folder given, with a trailing "/"

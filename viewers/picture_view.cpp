@@ -1,14 +1,11 @@
 // The picture view: a picture fitted into the 640x473 box, and its full-screen view.
-#include <vector>
-
 #include "app/form.h"
+#include "viewers/picture_parts.h"
 
 namespace fw::app {
 namespace {
-constexpr int kBoxWidth = 640;
-constexpr int kBoxHeight = 473;
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
+constexpr int kBoxWidth = viewers::kPictureBoxWidth;
+constexpr int kBoxHeight = viewers::kPictureBoxHeight;
 }  // namespace
 
 void TForm1::ShowPicture(const std::string& path) {
@@ -18,12 +15,7 @@ void TForm1::ShowPicture(const std::string& path) {
   // picture keeps its true size for the fitting and centring below.
   const bool centred = Image8.Center();
   Image8.LoadFromFile(path, [centred](int width, int height) {
-    // The box is always 640x473 after fitting, and centres a picture smaller than
-    // it either way.
-    const bool boxCentred = centred || width < kBoxWidth || height < kBoxHeight;
-    return std::vector<imaging::PixelRect>{
-        ui::ScreenElement::ShownPart(width, height, kBoxWidth, kBoxHeight, boxCentred),
-        ui::ScreenElement::ShownPart(width, height, kScreenWidth, kScreenHeight, true)};
+    return viewers::PictureViewParts(width, height, centred);
   });
   Image8.SetAutoSize(false);
   if (Image8.Width() > kBoxWidth) Image8.SetWidth(kBoxWidth);

@@ -16,6 +16,7 @@
 
 #include "checker/check.h"
 #include "checker/report.h"
+#include "platform/imaging/imaging.h"
 #include "platform/imaging/testing/encoders.h"
 #include "tests/content/temp_tree.h"
 #include "tools/modgen/fixtures.h"
@@ -148,6 +149,39 @@ TEST(CheckerTest, CleanIssueHasNoProblems) {
   EXPECT_TRUE(report.problems.empty()) << TextReport(report);
   ASSERT_EQ(report.playlist.size(), 1u);
   EXPECT_EQ(report.playlist[0].title, "BEATS - Fixture");
+}
+
+// A tall PNG of noise whose last data chunk is damaged: far below any row the picture
+// view shows, but a whole decode meets it.
+std::vector<std::uint8_t> PngDamagedBelowShownRows() {
+  imaging::Picture picture(64, 1200);
+  std::uint32_t state = 12345;
+  for (std::uint32_t& pixel : picture.pixels) {
+    state = state * 1664525u + 1013904223u;
+    pixel = 0xFF000000u | (state >> 8);
+  }
+  std::vector<std::uint8_t> bytes =
+      imaging::testing::EncodePng(picture, imaging::testing::PngKind::kRgb8);
+  const std::string text(bytes.begin(), bytes.end());
+  const std::size_t lastData = text.rfind("IDAT");
+  EXPECT_GT(lastData, bytes.size() / 2);  // the noise filled several chunks
+  bytes[lastData + 4 + 10] ^= 0x5A;
+  return bytes;
+}
+
+// Pictures are loaded as the picture view loads them, in part; pages are decoded whole.
+TEST(CheckerTest, PictureDamagedBelowItsShownRowsIsShown) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  const std::vector<std::uint8_t> damaged = PngDamagedBelowShownRows();
+  WriteBytes(tree.Path("MAG/HIRES/PICS/tall.png"), damaged);
+  WriteBytes(tree.Path("MAG/ASCII/ART/tall.png"), damaged);
+  ASSERT_THROW(imaging::LoadPicture(tree.Path("MAG/HIRES/PICS/tall.png")), std::exception);
+
+  const Report report = CheckIssue(tree.Root());
+  ASSERT_EQ(report.problems.size(), 1u) << TextReport(report);
+  EXPECT_EQ(report.problems[0].kind, ProblemKind::Picture);
+  EXPECT_EQ(report.problems[0].file, "MAG/ASCII/ART/tall.png");
 }
 
 // The start page and the section folders are found as the viewer finds them, letter case
