@@ -127,6 +127,7 @@ class Engine {
     ModuleSettings settings;
     settings.interpolate = (flags & kBassMusicNonInter) == 0;
     settings.ramping = (flags & kBassMusicRamp) != 0;
+    settings.playable = (flags & kBassMusicNoSample) == 0;
     std::string error;
     std::unique_ptr<Module> module = Module::Load(data, settings, &error);
     if (!module) return Fail(name + ": " + error);
@@ -159,6 +160,7 @@ class Engine {
   }
 
   BassBool Play(Channel& channel, bool restart) {
+    if (!channel.module->Playable()) return Fail("the module was loaded without its samples");
     Lock lock(*this);
     if (current_ && current_ != &channel) StopLocked(*current_);
     if (restart) {

@@ -43,6 +43,9 @@ inline constexpr BassDword kBassMusicRamp = 0x200;
 inline constexpr BassDword kBassMusicPosReset = 0x8000;
 inline constexpr BassDword kBassMusicNonInter = 0x10000;
 inline constexpr BassDword kBassMusicFlags = 0x18200;
+// Loads a module for its name and length only, quickly: without its samples or the
+// playback set-up. BASS_ChannelPlay refuses such a module.
+inline constexpr BassDword kBassMusicNoSample = 0x100000;
 
 // Results of BASS_ChannelIsActive.
 inline constexpr BassDword kBassActiveStopped = 0;

@@ -19,11 +19,13 @@ std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
                                      const ModuleSettings& settings, std::string* error) {
   int code = 0;
   const char* message = nullptr;
+  // A module loaded for its title only skips its samples.
+  const openmpt_module_initial_ctl titleOnly[] = {{"load.skip_samples", "1"}, {nullptr, nullptr}};
   // The log and error functions keep libopenmpt from writing to stderr; the
   // reason for a refusal comes back through `message`.
   openmpt_module* mod = openmpt_module_create_from_memory2(
       data.data(), data.size(), openmpt_log_func_silent, nullptr, openmpt_error_func_store, nullptr,
-      &code, &message, nullptr);
+      &code, &message, settings.playable ? nullptr : titleOnly);
   if (!mod) {
     std::string reason = TakeString(message);
     *error = "not a module libopenmpt can play" + (reason.empty() ? "" : " (" + reason + ")");
@@ -31,15 +33,19 @@ std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
   }
   openmpt_free_string(message);
   std::unique_ptr<Module> module(new Module(mod));
+  module->playable_ = settings.playable;
 
+  // The playback settings rebuild libopenmpt's resampler tables, which costs far more
+  // than reading a small module; a module that is never played skips them.
   const bool configured =
       openmpt_module_set_repeat_count(mod, 0) &&
-      openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
-                                      settings.interpolate ? 0 : 1) &&
-      openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
-                                      settings.ramping ? -1 : 0) &&
-      openmpt_module_ctl_set_boolean(mod, "render.resampler.emulate_amiga", 0) &&
-      openmpt_module_ctl_set_text(mod, "play.at_end", "stop") &&
+      (!settings.playable ||
+       (openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_INTERPOLATIONFILTER_LENGTH,
+                                        settings.interpolate ? 0 : 1) &&
+        openmpt_module_set_render_param(mod, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
+                                        settings.ramping ? -1 : 0) &&
+        openmpt_module_ctl_set_boolean(mod, "render.resampler.emulate_amiga", 0) &&
+        openmpt_module_ctl_set_text(mod, "play.at_end", "stop"))) &&
       openmpt_module_select_subsong(mod, 0);
   if (!configured) {
     *error = "libopenmpt refused the playback settings";

@@ -17,6 +17,9 @@ struct ModuleSettings {
   bool interpolate = false;
   // true: libopenmpt's default volume ramping; false: none.
   bool ramping = true;
+  // false: loaded for its title and length only; the samples and the settings above
+  // are skipped, and the module cannot be played.
+  bool playable = true;
 };
 
 class Module {
@@ -46,6 +49,7 @@ class Module {
   int LastRow() const { return last_row_; }
   // The title as libopenmpt gives it, in UTF-8.
   const std::string& Title() const { return title_; }
+  bool Playable() const { return playable_; }
   double DurationSeconds() const { return duration_seconds_; }
 
  private:
@@ -57,6 +61,7 @@ class Module {
   int last_row_ = 0;
   double duration_seconds_ = 0;
   std::string title_;
+  bool playable_ = true;
 };
 
 }  // namespace fw::audio

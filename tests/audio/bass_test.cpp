@@ -138,6 +138,35 @@ TEST_F(LoadTest, BadInputGivesHandleZeroAndAReason) {
   }
 }
 
+// Loaded for its title alone, a module is accepted or refused as for playing, with the
+// same title or reason, however it is damaged; and it cannot be played.
+TEST_F(LoadTest, LoadForTheTitleGivesThePlayersVerdict) {
+  const std::vector<std::byte> whole = WriteMod(TwoPatterns());
+  ModSpec untitled = TwoPatterns();
+  untitled.title = "";
+  const struct {
+    const char* name;
+    std::vector<std::byte> data;
+  } cases[] = {
+      {"whole", whole},
+      {"no title", WriteMod(untitled)},
+      {"cut in the header", {whole.begin(), whole.begin() + 600}},
+      {"cut in the patterns", {whole.begin(), whole.begin() + 1500}},
+      {"cut in the sample", {whole.begin(), whole.end() - 8}},
+      {"garbage", std::vector<std::byte>(2000, std::byte{0xFF})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto length = static_cast<BassDword>(c.data.size());
+    EXPECT_EQ(LoadVerdictOf(1, c.data.data(), length, kBassMusicFlags | kBassMusicNoSample),
+              LoadVerdictOf(1, c.data.data(), length, kBassMusicFlags));
+  }
+  const HMUSIC handle = LoadFromMemory(whole, kBassMusicFlags | kBassMusicNoSample);
+  ASSERT_NE(handle, 0u) << BassLastError();
+  EXPECT_EQ(BASS_ChannelPlay(handle, 1), 0);
+  EXPECT_EQ(BASS_ChannelIsActive(handle), kBassActiveStopped);
+}
+
 TEST(LoadWithoutInit, FailsUntilInitialisedAndAfterFree) {
   BassUseNoDeviceForTest(true);
   const auto data = WriteMod(TwoPatterns());

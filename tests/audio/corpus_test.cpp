@@ -78,6 +78,13 @@ class CorpusTest : public LibraryTest, public ::testing::WithParamInterface<cons
   std::filesystem::path path_;
 };
 
+// Loaded for its title alone, a module is accepted or refused as for playing, with the
+// same title or reason.
+TEST_P(CorpusTest, LoadsForItsTitleAsForPlaying) {
+  EXPECT_EQ(LoadVerdictOf(0, path_.c_str(), 0, kBassMusicFlags | kBassMusicNoSample),
+            LoadVerdictOf(0, path_.c_str(), 0, kBassMusicFlags));
+}
+
 TEST_P(CorpusTest, PlaysToItsEndAndLooksEndedOnlyThen) {
   ReferenceRenderer reference(path_.string());
   ASSERT_TRUE(reference.ok());

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/audio/bass.h"
@@ -32,6 +33,22 @@ inline std::uint32_t Row(HMUSIC handle) {
 inline HMUSIC LoadFromMemory(const std::vector<std::byte>& data,
                              BassDword flags = kBassMusicFlags) {
   return BASS_MusicLoad(1, data.data(), 0, static_cast<BassDword>(data.size()), flags, 0);
+}
+
+// What a load gives: the module's title, or why it was refused.
+struct LoadVerdict {
+  bool loads = false;
+  std::string text;  // the title, or BassLastError
+
+  bool operator==(const LoadVerdict&) const = default;
+};
+
+inline LoadVerdict LoadVerdictOf(BassBool mem, const void* file, BassDword length,
+                                 BassDword flags) {
+  const HMUSIC handle = BASS_MusicLoad(mem, file, 0, length, flags, 0);
+  if (handle == 0) return {false, BassLastError()};
+  const char* name = BASS_MusicGetName(handle);
+  return {true, name ? name : "(null)"};
 }
 
 // Mixes in blocks until the channel is no longer playing (or a limit of an hour
