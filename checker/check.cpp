@@ -5,11 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include "browser/gold_font.h"
 #include "browser/page_name.h"
@@ -96,10 +102,13 @@ class AudioLibrary {
   AudioLibrary(const AudioLibrary&) = delete;
   AudioLibrary& operator=(const AudioLibrary&) = delete;
 
-  // Loads as the player does, with the player's flags; reads the file once.
+  // Loads with the player's flags, for the title only: the library then accepts and
+  // refuses exactly what the player's load does, without setting up playback. Reads
+  // the file once.
   ModuleResult Load(const std::string& path) {
     ModuleResult result;
-    const HMUSIC handle = BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0);
+    const HMUSIC handle =
+        BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags | kBassMusicNoSample, 0);
     if (handle == 0) {
       result.reason = BassLastError();
       return result;
@@ -112,6 +121,58 @@ class AudioLibrary {
 
  private:
   bool open_ = false;
+};
+
+// Runs jobs on one thread per core while the caller goes on; Finish waits for them all.
+class WorkPool {
+ public:
+  WorkPool() {
+    const unsigned count = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~WorkPool() { Finish(); }
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+
+  void Run(std::function<void()> job) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+  }
+
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+ private:
+  void Work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
 };
 
 struct MenuSection {
@@ -133,6 +194,18 @@ class Checker {
     CheckStartPage();
     BuildPlaylist();
     for (const MenuSection& menu : kSections) CheckSection(menu);
+    // Pictures and pages decode on the pool while modules load here, through the audio
+    // library, which is used from this thread only. Their problems keep their place in
+    // the report.
+    pool_.Finish();
+    for (Item& item : items_) {
+      if (item.picture == nullptr) {
+        report_.problems.push_back(std::move(item.problem));
+      } else if (item.picture->failed) {
+        item.problem.box = ui::Screen::ErrorText(item.picture->error);
+        report_.problems.push_back(std::move(item.problem));
+      }
+    }
     return std::move(report_);
   }
 
@@ -147,7 +220,7 @@ class Checker {
   }
 
   void Add(ProblemKind kind, const std::string& path, std::string reason, std::string box = {}) {
-    report_.problems.push_back({kind, Relative(path), std::move(reason), std::move(box)});
+    items_.push_back({{kind, Relative(path), std::move(reason), std::move(box)}, nullptr});
   }
 
   // Of names in folder that differ only in letter case from wanted, the viewer reads the
@@ -351,17 +424,28 @@ class Checker {
           "showed");
       return;
     }
-    try {
-      if (section == "HIRES") {
-        LoadShownPicture(path);
-      } else {
-        imaging::LoadPicture(path);  // pages are decoded whole
-      }
-    } catch (const std::exception& e) {
-      Add(ProblemKind::Picture, path,
+    // Reported only if it fails to load.
+    pictures_.emplace_back();
+    PictureResult* result = &pictures_.back();
+    items_.push_back(
+        {{ProblemKind::Picture,
+          Relative(path),
           section == "ASCII" ? "does not load as a page" : "does not load as a picture",
-          ui::Screen::ErrorText(e.what()));
-    }
+          {}},
+         result});
+    const bool shownInPart = section == "HIRES";
+    pool_.Run([path, result, shownInPart] {
+      try {
+        if (shownInPart) {
+          LoadShownPicture(path);
+        } else {
+          imaging::LoadPicture(path);  // pages are decoded whole
+        }
+      } catch (const std::exception& e) {
+        result->failed = true;
+        result->error = e.what();
+      }
+    });
   }
 
   // The picture view decodes only what it can show, and which parts those are depends on
@@ -377,10 +461,23 @@ class Checker {
     });
   }
 
+  struct PictureResult {
+    bool failed = false;
+    std::string error;
+  };
+  // A problem found, or one that stands only if its picture fails to load.
+  struct Item {
+    Problem problem;
+    const PictureResult* picture;
+  };
+
   std::string root_;  // as the viewer gets it: the folder given, with a trailing "/"
   Report report_;
+  std::vector<Item> items_;
+  std::deque<PictureResult> pictures_;  // stays in place while the pool writes to it
   AudioLibrary audio_;
   std::map<std::string, ModuleResult> modules_;
+  WorkPool pool_;  // last: its threads stop before the results they write go
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "checker/check.h"
 #include "checker/report.h"
+#include "platform/audio/bass.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/testing/encoders.h"
 #include "tests/content/temp_tree.h"
@@ -149,6 +150,41 @@ TEST(CheckerTest, CleanIssueHasNoProblems) {
   EXPECT_TRUE(report.problems.empty()) << TextReport(report);
   ASSERT_EQ(report.playlist.size(), 1u);
   EXPECT_EQ(report.playlist[0].title, "BEATS - Fixture");
+}
+
+// The checker loads modules for their titles only; that must accept and refuse what the
+// player's load does, with the same title or reason, for every kind of module it makes.
+TEST(CheckerTest, TitleLoadGivesThePlayersVerdict) {
+  BassUseNoDeviceForTest(true);
+  ASSERT_NE(BASS_Init(1, 44100, 0, nullptr, nullptr), 0) << BassLastError();
+  const auto verdict = [](const std::vector<std::uint8_t>& data, BassDword flags) {
+    const HMUSIC handle =
+        BASS_MusicLoad(1, data.data(), 0, static_cast<BassDword>(data.size()), flags, 0);
+    if (handle == 0) return "refused: " + std::string(BassLastError());
+    const char* name = BASS_MusicGetName(handle);
+    return "title: " + std::string(name ? name : "(null)");
+  };
+  for (const modgen::Format format :
+       {modgen::Format::kMod, modgen::Format::kS3m, modgen::Format::kXm, modgen::Format::kIt}) {
+    modgen::FixtureOptions options;
+    options.title_ = "Fixture";
+    const std::vector<std::uint8_t> whole =
+        modgen::WriteModule(modgen::MakeFixtureSong(options), format).bytes_;
+    const std::vector<std::vector<std::uint8_t>> modules = {
+        whole,
+        {whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)},
+        {whole.begin(), whole.end() - 1},
+        modgen::MakeBrokenModule(format, modgen::Breakage::kTruncated),
+        modgen::MakeBrokenModule(format, modgen::Breakage::kGarbage)};
+    for (std::size_t i = 0; i < modules.size(); ++i) {
+      SCOPED_TRACE("format " + std::to_string(static_cast<int>(format)) + ", module " +
+                   std::to_string(i));
+      EXPECT_EQ(verdict(modules[i], kBassMusicFlags | kBassMusicNoSample),
+                verdict(modules[i], kBassMusicFlags));
+    }
+  }
+  BASS_Free();
+  BassUseNoDeviceForTest(false);
 }
 
 // A tall PNG of noise whose last data chunk is damaged: far below any row the picture
