@@ -6,7 +6,9 @@
 //
 // The check reads and decodes every file once; the listing reads only the folders. The
 // files are small (a few kilobytes), so the ratio shows the cost per file of the check,
-// which grows with the size of the pictures and modules.
+// which grows with the size of the pictures and modules. Pictures and pages decode on
+// one thread per core, so the check's CPU column counts only the calling thread, which
+// lists and loads the modules; compare real times.
 
 #include <unistd.h>
 
