@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -435,6 +436,11 @@ class Checker {
          result});
     const bool shownInPart = section == "HIRES";
     pool_.Run([path, result, shownInPart] {
+      // libwmf and the EMF renderer keep state of their own and promise nothing for
+      // threads: one metafile at a time.
+      static std::mutex metafileLock;
+      std::unique_lock<std::mutex> metafile(metafileLock, std::defer_lock);
+      if (IsMetafile(path)) metafile.lock();
       try {
         if (shownInPart) {
           LoadShownPicture(path);
@@ -446,6 +452,14 @@ class Checker {
         result->error = e.what();
       }
     });
+  }
+
+  static bool IsMetafile(const std::string& path) {
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == "wmf" || ext == "emf";
   }
 
   // The picture view decodes only what it can show, and which parts those are depends on
