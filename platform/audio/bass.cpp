@@ -17,10 +17,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/audio/module.h"
+#include "platform/audio/probe.h"
 
 namespace fw::audio {
 namespace {
@@ -401,6 +403,18 @@ Channel* FindChannel(BassDword handle) {
   return engine->Find(handle);
 }
 
+std::uint64_t file_bytes_read = 0;
+
+bool ReadExactly(std::ifstream& in, std::byte* to, std::size_t bytes) {
+  if (!in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(bytes))) return false;
+  file_bytes_read += bytes;
+  return true;
+}
+
+// Reads the module part of a file. A file too large is refused by its size, and
+// one whose first bytes libopenmpt does not recognise after reading only those:
+// a music folder may hold an archive or a video, and the automatic advance may
+// come back to it again and again.
 bool ReadFile(const char* path, BassQword offset, BassDword length, std::vector<std::byte>* data) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return Fail(std::string(path) + ": " + std::strerror(errno));
@@ -411,9 +425,16 @@ bool ReadFile(const char* path, BassQword offset, BassDword length, std::vector<
   BassQword size = static_cast<BassQword>(end) - offset;
   if (length != 0) size = std::min<BassQword>(size, length);
   if (size > kMaxModuleBytes) return Fail(std::string(path) + ": larger than 256 MiB");
-  data->resize(static_cast<std::size_t>(size));
+  const std::size_t head =
+      std::min<std::size_t>(static_cast<std::size_t>(size), ProbeHeaderBytes());
+  data->resize(head);
   in.seekg(static_cast<std::streamoff>(offset));
-  if (!in.read(reinterpret_cast<char*>(data->data()), static_cast<std::streamsize>(size))) {
+  if (!ReadExactly(in, data->data(), head)) return Fail(std::string(path) + ": read error");
+  if (ProbeModuleHeader(*data, size) == ProbeResult::kNotModule) {
+    return Fail(std::string(path) + ": not a module libopenmpt can play");
+  }
+  data->resize(static_cast<std::size_t>(size));
+  if (!ReadExactly(in, data->data() + head, data->size() - head)) {
     return Fail(std::string(path) + ": read error");
   }
   return true;
@@ -464,6 +485,11 @@ HMUSIC BASS_MusicLoad(BassBool mem, const void* file, BassQword offset, BassDwor
   if (mem) {
     if (length == 0) return fw::audio::Fail("module in memory: length 0");
     const auto* begin = static_cast<const std::byte*>(file) + offset;
+    const std::span<const std::byte> head(
+        begin, std::min<std::size_t>(length, fw::audio::ProbeHeaderBytes()));
+    if (fw::audio::ProbeModuleHeader(head, length) == fw::audio::ProbeResult::kNotModule) {
+      return fw::audio::Fail("module in memory: not a module libopenmpt can play");
+    }
     data.assign(begin, begin + length);
     name = "module in memory";
   } else {
@@ -546,6 +572,10 @@ void BassHandleDeviceLost() {
 
 void BassSimulateDeviceLossForTest() {
   if (auto& engine = TheEngine()) engine->SimulateDeviceLoss();
+}
+
+std::uint64_t BassFileBytesReadForTest() {
+  return fw::audio::file_bytes_read;
 }
 
 bool BassHasOutputDevice() {

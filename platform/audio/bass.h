@@ -66,10 +66,11 @@ BassBool BASS_Free();
 // Loads a module into a new handle. mem 0: `file` is a zero-terminated path and
 // `length` bytes from `offset` are read (0 = to the end of the file). mem nonzero:
 // `file` points at the module data in memory (offset added, `length` bytes), which
-// is copied. flags: kBassMusicNonInter turns interpolation off, kBassMusicRamp keeps
-// libopenmpt's volume ramping (without it: none); freq is ignored. Nonzero handle,
-// or 0 on failure, including when the library is not initialised (BassLastError
-// says why). The new module is stopped at its beginning.
+// is copied. Only the first few kilobytes are read (or copied) of data whose
+// header libopenmpt does not recognise, and nothing of a file over 256 MiB. flags:
+// kBassMusicNonInter turns interpolation off, kBassMusicRamp keeps libopenmpt's volume ramping
+// (without it: none); freq is ignored. Nonzero handle, or 0 on failure, including when the library
+// is not initialised (BassLastError says why). The new module is stopped at its beginning.
 HMUSIC BASS_MusicLoad(BassBool mem, const void* file, BassQword offset, BassDword length,
                       BassDword flags, BassDword freq);
 // restart nonzero: from the beginning (also when playing, paused, stopped or
@@ -120,6 +121,8 @@ BassQword BassChannelFramesForTest(BassDword handle);
 void BassHandleDeviceLost();
 // Closes the output device as if it had been unplugged (tests of the reopening).
 void BassSimulateDeviceLossForTest();
+// Bytes BASS_MusicLoad has read from files since the process started.
+std::uint64_t BassFileBytesReadForTest();
 // Whether an output device is open now.
 bool BassHasOutputDevice();
 // A readable reason for the last failed call, e.g. why a module did not load.
