@@ -37,6 +37,9 @@ void TForm1::Image14Click() {
 }
 
 void TForm1::Timer2Timer() {
+  // Without an output device the module's time moves on here, before its end is
+  // checked; a lost device is reopened from here too.
+  BassHandleDeviceLost();
   CheckEndOfModule();
   PageEasing();
 }

@@ -11,6 +11,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/module.h"
@@ -31,7 +33,9 @@ constexpr int kDefaultRate = 44100;
 constexpr int kRampMilliseconds = 5;
 constexpr std::size_t kChunkFrames = 1024;
 constexpr std::uintmax_t kMaxModuleBytes = 256u << 20;
-constexpr Uint64 kReopenIntervalMs = 1000;
+// A lost device is tried again after 1 s, 2 s, 4 s ... and then every 30 s.
+constexpr Uint64 kFirstRetryMs = 1000;
+constexpr Uint64 kLongestRetryMs = 30000;
 // Time kept while no device is open is capped, so a stalled host does not make a
 // module jump ahead by minutes.
 constexpr Uint64 kMaxCatchUpMs = 2000;
@@ -97,6 +101,19 @@ class Engine {
   }
 
   bool OpenDevice() {
+    std::string error;
+    device_ = OpenPausedDevice(&error);
+    if (device_ == 0) {
+      Fail(error);
+      return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  // Opens the default output, paused, so the callback cannot run until the
+  // engine adopts it. Runs on the UI thread or on the opener thread.
+  SDL_AudioDeviceID OpenPausedDevice(std::string* error) {
     SDL_AudioSpec want{};
     want.freq = rate_;
     want.format = AUDIO_F32SYS;
@@ -107,18 +124,17 @@ class Engine {
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to what the device takes, so the mixer
     // always renders interleaved stereo float at our rate.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-      Fail(std::string("no audio output: ") + SDL_GetError());
-      return false;
-    }
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) *error = std::string("no audio output: ") + SDL_GetError();
+    return id;
   }
 
   void CloseDevice() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    device_ = 0;
+    if (opener_.joinable()) opener_.join();
+    for (SDL_AudioDeviceID* id : {&device_, &opened_, &lost_}) {
+      if (*id != 0) SDL_CloseAudioDevice(*id);
+      *id = 0;
+    }
     if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_audio_ = false;
   }
@@ -243,28 +259,47 @@ class Engine {
     return done;
   }
 
-  void HandleDeviceLost() {
+  // Called on every heartbeat and at SDL's device events. Notices a lost device,
+  // keeps the module moving while there is none, and reopens one: at once when a
+  // device was added, otherwise after a growing pause. Opening and closing happen
+  // on a thread of their own (an audio server that does not answer can hold them
+  // up for seconds); this thread only starts it and looks at its result.
+  void KeepOutput(bool device_added) {
     if (!sdl_audio_) return;
     const Uint64 now = SDL_GetTicks64();
     if (device_ != 0) {
       if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) return;
-      SDL_CloseAudioDevice(device_);
-      device_ = 0;
-      clock_ms_ = now;
-      last_attempt_ms_ = 0;
+      LoseDevice(now);
     }
     KeepTime(now);
-    if (last_attempt_ms_ != 0 && now - last_attempt_ms_ < kReopenIntervalMs) return;
-    last_attempt_ms_ = now;
-    OpenDevice();
+    if (opener_.joinable()) {
+      if (!opener_done_.load()) {
+        retry_at_once_ = retry_at_once_ || device_added;
+        return;
+      }
+      opener_.join();
+      if (opened_ != 0) {
+        AdoptDevice();
+        return;
+      }
+      Fail(opener_error_);
+      next_attempt_ms_ = retry_at_once_ ? now : now + retry_ms_;
+      retry_ms_ = std::min(2 * retry_ms_, kLongestRetryMs);
+      retry_at_once_ = false;
+    }
+    if (device_added || now >= next_attempt_ms_) StartOpener();
   }
 
   void SimulateDeviceLoss() {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    clock_ms_ = SDL_GetTicks64();
-    last_attempt_ms_ = 0;
+    if (device_ != 0) LoseDevice(SDL_GetTicks64());
+  }
+
+  // Milliseconds from now until the next attempt to reopen the output; 0 while
+  // an attempt runs or a device is open.
+  Uint64 MsUntilReopen() const {
+    if (device_ != 0 || opener_.joinable()) return 0;
+    const Uint64 now = SDL_GetTicks64();
+    return next_attempt_ms_ > now ? next_attempt_ms_ - now : 0;
   }
 
  private:
@@ -363,6 +398,40 @@ class Engine {
     }
   }
 
+  // The device stops calling the mixer at once; the opener closes it. From here
+  // the heartbeat keeps the module's time.
+  void LoseDevice(Uint64 now) {
+    SDL_PauseAudioDevice(device_, 1);
+    lost_ = device_;
+    device_ = 0;
+    clock_ms_ = now;
+    next_attempt_ms_ = now;
+    retry_ms_ = kFirstRetryMs;
+  }
+
+  void StartOpener() {
+    const SDL_AudioDeviceID old = lost_;
+    lost_ = 0;
+    opened_ = 0;
+    opener_done_ = false;
+    opener_ = std::thread([this, old] {
+      if (old != 0) SDL_CloseAudioDevice(old);
+      opened_ = OpenPausedDevice(&opener_error_);
+      // SDL keeps its error text per thread; a thread SDL did not start frees it here.
+      SDL_TLSCleanup();
+      opener_done_ = true;
+    });
+  }
+
+  // The module goes on where the heartbeat's time keeping left it.
+  void AdoptDevice() {
+    device_ = opened_;
+    opened_ = 0;
+    retry_ms_ = kFirstRetryMs;
+    retry_at_once_ = false;
+    SDL_PauseAudioDevice(device_, 0);
+  }
+
   void KeepTime(Uint64 now) {
     const Uint64 elapsed = std::min(now - clock_ms_, kMaxCatchUpMs);
     clock_ms_ = now;
@@ -385,8 +454,18 @@ class Engine {
 
   bool sdl_audio_ = false;
   SDL_AudioDeviceID device_ = 0;
+  // Where the heartbeat's time keeping has got to while no device is open.
   Uint64 clock_ms_ = 0;
-  Uint64 last_attempt_ms_ = 0;
+  // Reopening: a lost device waiting to be closed, the opener thread and what it
+  // opened (0: nothing), and when to try next.
+  SDL_AudioDeviceID lost_ = 0;
+  std::thread opener_;
+  std::atomic<bool> opener_done_{false};
+  SDL_AudioDeviceID opened_ = 0;
+  std::string opener_error_;
+  Uint64 next_attempt_ms_ = 0;
+  Uint64 retry_ms_ = kFirstRetryMs;
+  bool retry_at_once_ = false;
 };
 
 std::unique_ptr<Engine>& TheEngine() {
@@ -567,7 +646,16 @@ BassQword BassChannelFramesForTest(BassDword handle) {
 }
 
 void BassHandleDeviceLost() {
-  if (auto& engine = TheEngine()) engine->HandleDeviceLost();
+  if (auto& engine = TheEngine()) engine->KeepOutput(false);
+}
+
+void BassHandleDeviceAdded() {
+  if (auto& engine = TheEngine()) engine->KeepOutput(true);
+}
+
+std::uint64_t BassMsUntilReopenForTest() {
+  auto& engine = TheEngine();
+  return engine ? engine->MsUntilReopen() : 0;
 }
 
 void BassSimulateDeviceLossForTest() {

@@ -112,15 +112,23 @@ std::uint64_t BassRenderSamplesForTest(float* out, std::uint64_t frames);
 // Frames the module has rendered since it was loaded or last restarted;
 // kBassErrorQword for an unknown handle.
 BassQword BassChannelFramesForTest(BassDword handle);
-// The host calls this when SDL reports an audio device removed
-// (SDL_AUDIODEVICEREMOVED with iscapture 0), and may call it at any time, e.g. on
-// every heartbeat: it does nothing while the output works. When the output device
-// has gone it reopens the default device (at most one attempt a second); while none
-// opens, it advances the playing module by the time that has passed, silently, so
-// the playlist still moves on.
+// Keeps the output going; never waits for a device. The host calls it when SDL
+// reports an output device removed (SDL_AUDIODEVICEREMOVED with iscapture 0), and
+// the player on every heartbeat: it costs next to nothing while the output works.
+// Once the output device has gone, the playing module moves on silently by the
+// time that passes between calls (so the player's end test still comes true at
+// the module's end), and the default device is reopened on another thread: at
+// once, then after 1 s, 2 s, 4 s ... up to every 30 s. A reopened device plays
+// the module on from where it has got to.
 void BassHandleDeviceLost();
-// Closes the output device as if it had been unplugged (tests of the reopening).
+// The host calls this when SDL reports an output device added: with no output
+// open, the default device is tried at once.
+void BassHandleDeviceAdded();
+// Pauses the output device as if it had been unplugged (tests of the reopening).
 void BassSimulateDeviceLossForTest();
+// Milliseconds until the next attempt to reopen a lost device (0 when a device is
+// open or an attempt is under way).
+std::uint64_t BassMsUntilReopenForTest();
 // Bytes BASS_MusicLoad has read from files since the process started.
 std::uint64_t BassFileBytesReadForTest();
 // Whether an output device is open now.
