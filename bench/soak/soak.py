@@ -393,6 +393,9 @@ class Soak:
                 rss = self.s.rss_kib()
                 if rss:
                     samples.append((now, rss))
+                    if len(samples) % 12 == 0:
+                        log("  %4d s: %d actions, %d boxes, %.1f MiB" %
+                            (now, self.actions, self.boxes_seen, rss / 1024))
                 next_sample = now + 5
             if now >= next_box_check:
                 self.dismiss_boxes()
