@@ -177,6 +177,7 @@ class Engine {
   }
 
   BassBool Play(Channel& channel, bool restart) {
+    KeepTimeUntilNow();
     Lock lock(*this);
     if (current_ && current_ != &channel) StopLocked(*current_);
     if (restart) {
@@ -195,12 +196,14 @@ class Engine {
   }
 
   BassBool Stop(Channel& channel) {
+    KeepTimeUntilNow();
     Lock lock(*this);
     StopLocked(channel);
     return 1;
   }
 
   BassBool Pause(Channel& channel) {
+    KeepTimeUntilNow();
     Lock lock(*this);
     if (channel.state != ChannelState::kPlaying) return Fail("the module is not playing");
     FlushLookaheadLocked();
@@ -430,6 +433,13 @@ class Engine {
     retry_ms_ = kFirstRetryMs;
     retry_at_once_ = false;
     SDL_PauseAudioDevice(device_, 0);
+  }
+
+  // Without a device, the time up to a change of what plays belongs to what
+  // played before it: a module starts its time when it starts, not when the
+  // heartbeat next comes (loading it may take a while).
+  void KeepTimeUntilNow() {
+    if (sdl_audio_ && device_ == 0) KeepTime(SDL_GetTicks64());
   }
 
   void KeepTime(Uint64 now) {
