@@ -76,6 +76,10 @@ BROKEN = [
 ]
 
 
+# Where the broken pictures and page are listed: (section, category row, line).
+BROKEN_PLACES = [("hires", 0, 0), ("hires", 0, 7), ("ascii", 0, 0)]
+
+
 def log(msg):
     print(msg, flush=True)
 
@@ -250,11 +254,26 @@ class Soak:
         self.actions = 0
         self.log = []
 
+    def look(self):
+        """The screen and the box on it, once two shots in a row agree on the box
+        (a shot taken while the window's picture is being put up may hold half a box)."""
+        rgb = self.s.screenshot()
+        box = find_box(rgb) if rgb else None
+        for _ in range(5):
+            if not box:
+                return rgb, None
+            time.sleep(0.15)
+            again = self.s.screenshot()
+            again_box = find_box(again) if again else None
+            if again_box == box:
+                return rgb, box
+            rgb, box = again, again_box
+        return rgb, box
+
     def wait_for_box(self, seconds):
         deadline = time.time() + seconds
         while time.time() < deadline:
-            rgb = self.s.screenshot()
-            box = find_box(rgb) if rgb else None
+            _, box = self.look()
             if box:
                 return box
             time.sleep(0.2)
@@ -262,8 +281,7 @@ class Soak:
 
     def dismiss_boxes(self):
         """Looks for a box; learns it or judges it; dismisses it."""
-        rgb = self.s.screenshot()
-        box = find_box(rgb) if rgb else None
+        rgb, box = self.look()
         while box:
             self.boxes_seen += 1
             if box not in self.expected and box not in self.unexpected:
@@ -273,8 +291,7 @@ class Soak:
                     (box, "; ".join(self.log[-5:]), path))
             self.s.key("Return")
             time.sleep(0.1)
-            rgb = self.s.screenshot()
-            box = find_box(rgb) if rgb else None
+            rgb, box = self.look()
 
     def open_file(self, section, category_row, line):
         self.s.click(*centre(MENU[section]))
@@ -282,16 +299,13 @@ class Soak:
         self.s.click(890, 154 + 13 * line + 6)
 
     def learn_expected_boxes(self):
-        # The broken pictures and page lie in the first categories (PIXELS, LOGOS):
-        # (section, category row, line).
-        for section, row, line in (("hires", 0, 0), ("hires", 0, 7), ("ascii", 0, 0)):
+        for section, row, line in BROKEN_PLACES:
             self.open_file(section, row, line)
-            box = self.wait_for_box(20)
-            if box:
-                self.expected.add(box)
-                log("  expected box (%s): %s" % (section, box))
-            else:
-                log("  warning: opening the broken %s file showed no box" % section)
+            box = self.wait_for_box(30)
+            if not box:
+                raise RuntimeError("opening the broken %s file showed no box" % section)
+            self.expected.add(box)
+            log("  expected box (%s): %s" % (section, box))
             self.s.key("Return")
             time.sleep(0.3)
             self.dismiss_boxes()
@@ -303,8 +317,9 @@ class Soak:
         rng, s = self.rng, self.s
         kind = rng.choices(
             ["target", "anywhere", "double", "other-button", "page-thumb", "list-thumb",
-             "wheel", "key", "held-key", "held-arrow", "open-file", "full-screen", "music-line"],
-            weights=[30, 10, 5, 3, 5, 5, 8, 10, 4, 4, 5, 3, 4])[0]
+             "wheel", "key", "held-key", "held-arrow", "open-file", "full-screen", "music-line",
+             "broken-file"],
+            weights=[30, 10, 5, 3, 5, 5, 8, 10, 4, 4, 5, 3, 4, 3])[0]
         self.actions += 1
         if kind == "target":
             name, rect = rng.choice(list(MENU.items()) + list(TRANSPORT.items()) + [
@@ -373,8 +388,12 @@ class Soak:
             s.click(*centre(VIEWPORT))  # and off
             self.log.append("full screen on and off")
         elif kind == "music-line":
+            # The first music category holds only files that are no modules.
             self.open_file("music", 0, rng.randrange(3))
             self.log.append("press a music line")
+        elif kind == "broken-file":
+            self.open_file(*rng.choice(BROKEN_PLACES))
+            self.log.append("open a broken file")
         del self.log[:-20]
 
     def run(self):
