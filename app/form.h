@@ -200,6 +200,9 @@ class TForm1 {
   FormEnvironment env_;
   bool audioReady_ = false;
   bool audioStarted_ = false;
+  // Loads that failed in a row since the last press that started music (or
+  // start-up). Once the automatic advance has tried every entry, it waits.
+  std::int32_t failedLoads_ = 0;
   std::optional<std::int32_t> highlightRow_;
 };
 

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     fw::app::TForm1 form(std::move(env));
     // A lost output device (a USB headset pulled) is reopened and the music goes on.
     host.OnAudioDeviceRemoved = [](std::uint32_t) { BassHandleDeviceLost(); };
+    host.OnAudioDeviceAdded = [](std::uint32_t) { BassHandleDeviceAdded(); };
     return host.Run(form.window, [&form] { form.FormShow(); });
   } catch (const std::exception& e) {
     // Only a window that cannot be opened at all ends up here.

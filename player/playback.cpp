@@ -21,12 +21,15 @@ void TForm1::StartAudio() {
 }
 
 void TForm1::PlayModule(const std::string& path, const std::string& category) {
+  // A module asked for (a list press, Previous, Next) begins a new round of tries.
+  failedLoads_ = 0;
   BASS_ChannelStop(MusicHandle);
   LoadAndPlay(path, category);
 }
 
 void TForm1::LoadAndPlay(const std::string& path, const std::string& category) {
   MusicHandle = BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0);
+  failedLoads_ = MusicHandle == 0 ? failedLoads_ + 1 : 0;
   BASS_ChannelPlay(MusicHandle, -1);
   audioStarted_ = true;
   const char* name = BASS_MusicGetName(MusicHandle);

@@ -10,11 +10,13 @@ void TForm1::Image10Click() {
 }
 
 void TForm1::Image11Click() {
+  failedLoads_ = 0;
   AutoAdvance = 1;
   BASS_ChannelPlay(MusicHandle, -1);
 }
 
 void TForm1::Image12Click() {
+  failedLoads_ = 0;
   if (BASS_ChannelIsActive(MusicHandle) == kBassActivePaused) {
     BASS_ChannelPlay(MusicHandle, 0);
   } else {
@@ -23,6 +25,7 @@ void TForm1::Image12Click() {
 }
 
 void TForm1::Image13Click() {
+  failedLoads_ = 0;
   AutoAdvance = 0;
   BASS_ChannelStop(MusicHandle);
 }
@@ -34,6 +37,9 @@ void TForm1::Image14Click() {
 }
 
 void TForm1::Timer2Timer() {
+  // Without an output device the module's time moves on here, before its end is
+  // checked; a lost device is reopened from here too.
+  BassHandleDeviceLost();
   CheckEndOfModule();
   PageEasing();
 }
@@ -46,7 +52,10 @@ void TForm1::CheckEndOfModule() {
   bool ended = false;
   if (MusicHandle == 0) {
     // A module that could not be loaded would otherwise stop the playlist for
-    // good: count it as ended, so the next entry starts.
+    // good: count it as ended, so the next entry starts. Once every entry has
+    // failed in a row, a playlist of bad files would only be read again and
+    // again: wait for the user to press a transport button or a list line.
+    if (failedLoads_ >= Music.PlaylistCount) return;
     ended = audioReady_ && audioStarted_;
   } else {
     const auto orders = static_cast<std::uint32_t>(BASS_MusicGetLength(MusicHandle, 0));
@@ -54,8 +63,11 @@ void TForm1::CheckEndOfModule() {
     ended = order + 1 == orders && BASS_ChannelIsActive(MusicHandle) == kBassActiveStopped;
   }
   if (!ended) return;
+  // The advance continues the round: PlayModule would begin a new one.
+  const std::int32_t failed = failedLoads_;
   Music.CurrentTrack = Music.NextIndex(Music.CurrentTrack);
   PlayTrack(Music.CurrentTrack);
+  failedLoads_ = MusicHandle == 0 ? failed + 1 : 0;
 }
 
 }  // namespace fw::app

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +108,35 @@ void Load(benchmark::State& state) {
   BASS_Free();
 }
 
+// Refusing a large file that is no module: one over the size limit (nothing is
+// read), and one under it with a video's header (only the header is read). Both
+// are sparse, so the figure is the library's cost, not the disk's.
+void Refuse(benchmark::State& state) {
+  const bool over_limit = state.range(0) == 0;
+  const auto path = std::filesystem::temp_directory_path() /
+                    (over_limit ? "fernwick-bench-300mb.mp4" : "fernwick-bench-200mb.mp4");
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(
+        "\0\0\0\x18"
+        "ftypmp42",
+        12);
+  }
+  std::filesystem::resize_file(path, over_limit ? 300'000'000 : 200'000'000);
+  state.SetLabel(over_limit ? "300 MB, over the limit" : "200 MB video");
+  BassUseNoDeviceForTest(true);
+  BASS_Init(1, kRate, 0, nullptr, nullptr);
+  const std::uint64_t read_before = BassFileBytesReadForTest();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0));
+  }
+  state.counters["bytes_read"] =
+      benchmark::Counter(static_cast<double>(BassFileBytesReadForTest() - read_before),
+                         benchmark::Counter::kAvgIterations);
+  BASS_Free();
+  std::filesystem::remove(path);
+}
+
 void PlaybackThread(benchmark::State& state) {
   const std::string path = ModulePath(static_cast<int>(state.range(0)));
   if (!NeedsCorpus(state, path)) return;
@@ -136,6 +166,7 @@ void PlaybackThread(benchmark::State& state) {
 BENCHMARK(Library)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Libopenmpt)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(Load)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(Refuse)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlaybackThread)->DenseRange(0, 2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,16 +11,20 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/module.h"
+#include "platform/audio/probe.h"
 
 namespace fw::audio {
 namespace {
@@ -29,7 +33,9 @@ constexpr int kDefaultRate = 44100;
 constexpr int kRampMilliseconds = 5;
 constexpr std::size_t kChunkFrames = 1024;
 constexpr std::uintmax_t kMaxModuleBytes = 256u << 20;
-constexpr Uint64 kReopenIntervalMs = 1000;
+// A lost device is tried again after 1 s, 2 s, 4 s ... and then every 30 s.
+constexpr Uint64 kFirstRetryMs = 1000;
+constexpr Uint64 kLongestRetryMs = 30000;
 // Time kept while no device is open is capped, so a stalled host does not make a
 // module jump ahead by minutes.
 constexpr Uint64 kMaxCatchUpMs = 2000;
@@ -95,6 +101,19 @@ class Engine {
   }
 
   bool OpenDevice() {
+    std::string error;
+    device_ = OpenPausedDevice(&error);
+    if (device_ == 0) {
+      Fail(error);
+      return false;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
+  // Opens the default output, paused, so the callback cannot run until the
+  // engine adopts it. Runs on the UI thread or on the opener thread.
+  SDL_AudioDeviceID OpenPausedDevice(std::string* error) {
     SDL_AudioSpec want{};
     want.freq = rate_;
     want.format = AUDIO_F32SYS;
@@ -105,18 +124,17 @@ class Engine {
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to what the device takes, so the mixer
     // always renders interleaved stereo float at our rate.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-      Fail(std::string("no audio output: ") + SDL_GetError());
-      return false;
-    }
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) *error = std::string("no audio output: ") + SDL_GetError();
+    return id;
   }
 
   void CloseDevice() {
-    if (device_ != 0) SDL_CloseAudioDevice(device_);
-    device_ = 0;
+    if (opener_.joinable()) opener_.join();
+    for (SDL_AudioDeviceID* id : {&device_, &opened_, &lost_}) {
+      if (*id != 0) SDL_CloseAudioDevice(*id);
+      *id = 0;
+    }
     if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl_audio_ = false;
   }
@@ -161,6 +179,7 @@ class Engine {
 
   BassBool Play(Channel& channel, bool restart) {
     if (!channel.module->Playable()) return Fail("the module was loaded without its samples");
+    KeepTimeUntilNow();
     Lock lock(*this);
     if (current_ && current_ != &channel) StopLocked(*current_);
     if (restart) {
@@ -179,12 +198,14 @@ class Engine {
   }
 
   BassBool Stop(Channel& channel) {
+    KeepTimeUntilNow();
     Lock lock(*this);
     StopLocked(channel);
     return 1;
   }
 
   BassBool Pause(Channel& channel) {
+    KeepTimeUntilNow();
     Lock lock(*this);
     if (channel.state != ChannelState::kPlaying) return Fail("the module is not playing");
     FlushLookaheadLocked();
@@ -243,28 +264,47 @@ class Engine {
     return done;
   }
 
-  void HandleDeviceLost() {
+  // Called on every heartbeat and at SDL's device events. Notices a lost device,
+  // keeps the module moving while there is none, and reopens one: at once when a
+  // device was added, otherwise after a growing pause. Opening and closing happen
+  // on a thread of their own (an audio server that does not answer can hold them
+  // up for seconds); this thread only starts it and looks at its result.
+  void KeepOutput(bool device_added) {
     if (!sdl_audio_) return;
     const Uint64 now = SDL_GetTicks64();
     if (device_ != 0) {
       if (SDL_GetAudioDeviceStatus(device_) != SDL_AUDIO_STOPPED) return;
-      SDL_CloseAudioDevice(device_);
-      device_ = 0;
-      clock_ms_ = now;
-      last_attempt_ms_ = 0;
+      LoseDevice(now);
     }
     KeepTime(now);
-    if (last_attempt_ms_ != 0 && now - last_attempt_ms_ < kReopenIntervalMs) return;
-    last_attempt_ms_ = now;
-    OpenDevice();
+    if (opener_.joinable()) {
+      if (!opener_done_.load()) {
+        retry_at_once_ = retry_at_once_ || device_added;
+        return;
+      }
+      opener_.join();
+      if (opened_ != 0) {
+        AdoptDevice();
+        return;
+      }
+      Fail(opener_error_);
+      next_attempt_ms_ = retry_at_once_ ? now : now + retry_ms_;
+      retry_ms_ = std::min(2 * retry_ms_, kLongestRetryMs);
+      retry_at_once_ = false;
+    }
+    if (device_added || now >= next_attempt_ms_) StartOpener();
   }
 
   void SimulateDeviceLoss() {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
-    clock_ms_ = SDL_GetTicks64();
-    last_attempt_ms_ = 0;
+    if (device_ != 0) LoseDevice(SDL_GetTicks64());
+  }
+
+  // Milliseconds from now until the next attempt to reopen the output; 0 while
+  // an attempt runs or a device is open.
+  Uint64 MsUntilReopen() const {
+    if (device_ != 0 || opener_.joinable()) return 0;
+    const Uint64 now = SDL_GetTicks64();
+    return next_attempt_ms_ > now ? next_attempt_ms_ - now : 0;
   }
 
  private:
@@ -363,6 +403,47 @@ class Engine {
     }
   }
 
+  // The device stops calling the mixer at once; the opener closes it. From here
+  // the heartbeat keeps the module's time.
+  void LoseDevice(Uint64 now) {
+    SDL_PauseAudioDevice(device_, 1);
+    lost_ = device_;
+    device_ = 0;
+    clock_ms_ = now;
+    next_attempt_ms_ = now;
+    retry_ms_ = kFirstRetryMs;
+  }
+
+  void StartOpener() {
+    const SDL_AudioDeviceID old = lost_;
+    lost_ = 0;
+    opened_ = 0;
+    opener_done_ = false;
+    opener_ = std::thread([this, old] {
+      if (old != 0) SDL_CloseAudioDevice(old);
+      opened_ = OpenPausedDevice(&opener_error_);
+      // SDL keeps its error text per thread; a thread SDL did not start frees it here.
+      SDL_TLSCleanup();
+      opener_done_ = true;
+    });
+  }
+
+  // The module goes on where the heartbeat's time keeping left it.
+  void AdoptDevice() {
+    device_ = opened_;
+    opened_ = 0;
+    retry_ms_ = kFirstRetryMs;
+    retry_at_once_ = false;
+    SDL_PauseAudioDevice(device_, 0);
+  }
+
+  // Without a device, the time up to a change of what plays belongs to what
+  // played before it: a module starts its time when it starts, not when the
+  // heartbeat next comes (loading it may take a while).
+  void KeepTimeUntilNow() {
+    if (sdl_audio_ && device_ == 0) KeepTime(SDL_GetTicks64());
+  }
+
   void KeepTime(Uint64 now) {
     const Uint64 elapsed = std::min(now - clock_ms_, kMaxCatchUpMs);
     clock_ms_ = now;
@@ -385,8 +466,18 @@ class Engine {
 
   bool sdl_audio_ = false;
   SDL_AudioDeviceID device_ = 0;
+  // Where the heartbeat's time keeping has got to while no device is open.
   Uint64 clock_ms_ = 0;
-  Uint64 last_attempt_ms_ = 0;
+  // Reopening: a lost device waiting to be closed, the opener thread and what it
+  // opened (0: nothing), and when to try next.
+  SDL_AudioDeviceID lost_ = 0;
+  std::thread opener_;
+  std::atomic<bool> opener_done_{false};
+  SDL_AudioDeviceID opened_ = 0;
+  std::string opener_error_;
+  Uint64 next_attempt_ms_ = 0;
+  Uint64 retry_ms_ = kFirstRetryMs;
+  bool retry_at_once_ = false;
 };
 
 std::unique_ptr<Engine>& TheEngine() {
@@ -403,6 +494,18 @@ Channel* FindChannel(BassDword handle) {
   return engine->Find(handle);
 }
 
+std::uint64_t file_bytes_read = 0;
+
+bool ReadExactly(std::ifstream& in, std::byte* to, std::size_t bytes) {
+  if (!in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(bytes))) return false;
+  file_bytes_read += bytes;
+  return true;
+}
+
+// Reads the module part of a file. A file too large is refused by its size, and
+// one whose first bytes libopenmpt does not recognise after reading only those:
+// a music folder may hold an archive or a video, and the automatic advance may
+// come back to it again and again.
 bool ReadFile(const char* path, BassQword offset, BassDword length, std::vector<std::byte>* data) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return Fail(std::string(path) + ": " + std::strerror(errno));
@@ -413,9 +516,16 @@ bool ReadFile(const char* path, BassQword offset, BassDword length, std::vector<
   BassQword size = static_cast<BassQword>(end) - offset;
   if (length != 0) size = std::min<BassQword>(size, length);
   if (size > kMaxModuleBytes) return Fail(std::string(path) + ": larger than 256 MiB");
-  data->resize(static_cast<std::size_t>(size));
+  const std::size_t head =
+      std::min<std::size_t>(static_cast<std::size_t>(size), ProbeHeaderBytes());
+  data->resize(head);
   in.seekg(static_cast<std::streamoff>(offset));
-  if (!in.read(reinterpret_cast<char*>(data->data()), static_cast<std::streamsize>(size))) {
+  if (!ReadExactly(in, data->data(), head)) return Fail(std::string(path) + ": read error");
+  if (ProbeModuleHeader(*data, size) == ProbeResult::kNotModule) {
+    return Fail(std::string(path) + ": not a module libopenmpt can play");
+  }
+  data->resize(static_cast<std::size_t>(size));
+  if (!ReadExactly(in, data->data() + head, data->size() - head)) {
     return Fail(std::string(path) + ": read error");
   }
   return true;
@@ -466,6 +576,11 @@ HMUSIC BASS_MusicLoad(BassBool mem, const void* file, BassQword offset, BassDwor
   if (mem) {
     if (length == 0) return fw::audio::Fail("module in memory: length 0");
     const auto* begin = static_cast<const std::byte*>(file) + offset;
+    const std::span<const std::byte> head(
+        begin, std::min<std::size_t>(length, fw::audio::ProbeHeaderBytes()));
+    if (fw::audio::ProbeModuleHeader(head, length) == fw::audio::ProbeResult::kNotModule) {
+      return fw::audio::Fail("module in memory: not a module libopenmpt can play");
+    }
     data.assign(begin, begin + length);
     name = "module in memory";
   } else {
@@ -543,11 +658,24 @@ BassQword BassChannelFramesForTest(BassDword handle) {
 }
 
 void BassHandleDeviceLost() {
-  if (auto& engine = TheEngine()) engine->HandleDeviceLost();
+  if (auto& engine = TheEngine()) engine->KeepOutput(false);
+}
+
+void BassHandleDeviceAdded() {
+  if (auto& engine = TheEngine()) engine->KeepOutput(true);
+}
+
+std::uint64_t BassMsUntilReopenForTest() {
+  auto& engine = TheEngine();
+  return engine ? engine->MsUntilReopen() : 0;
 }
 
 void BassSimulateDeviceLossForTest() {
   if (auto& engine = TheEngine()) engine->SimulateDeviceLoss();
+}
+
+std::uint64_t BassFileBytesReadForTest() {
+  return fw::audio::file_bytes_read;
 }
 
 bool BassHasOutputDevice() {

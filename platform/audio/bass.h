@@ -69,10 +69,11 @@ BassBool BASS_Free();
 // Loads a module into a new handle. mem 0: `file` is a zero-terminated path and
 // `length` bytes from `offset` are read (0 = to the end of the file). mem nonzero:
 // `file` points at the module data in memory (offset added, `length` bytes), which
-// is copied. flags: kBassMusicNonInter turns interpolation off, kBassMusicRamp keeps
-// libopenmpt's volume ramping (without it: none); freq is ignored. Nonzero handle,
-// or 0 on failure, including when the library is not initialised (BassLastError
-// says why). The new module is stopped at its beginning.
+// is copied. Only the first few kilobytes are read (or copied) of data whose
+// header libopenmpt does not recognise, and nothing of a file over 256 MiB. flags:
+// kBassMusicNonInter turns interpolation off, kBassMusicRamp keeps libopenmpt's volume ramping
+// (without it: none); freq is ignored. Nonzero handle, or 0 on failure, including when the library
+// is not initialised (BassLastError says why). The new module is stopped at its beginning.
 HMUSIC BASS_MusicLoad(BassBool mem, const void* file, BassQword offset, BassDword length,
                       BassDword flags, BassDword freq);
 // restart nonzero: from the beginning (also when playing, paused, stopped or
@@ -114,15 +115,25 @@ std::uint64_t BassRenderSamplesForTest(float* out, std::uint64_t frames);
 // Frames the module has rendered since it was loaded or last restarted;
 // kBassErrorQword for an unknown handle.
 BassQword BassChannelFramesForTest(BassDword handle);
-// The host calls this when SDL reports an audio device removed
-// (SDL_AUDIODEVICEREMOVED with iscapture 0), and may call it at any time, e.g. on
-// every heartbeat: it does nothing while the output works. When the output device
-// has gone it reopens the default device (at most one attempt a second); while none
-// opens, it advances the playing module by the time that has passed, silently, so
-// the playlist still moves on.
+// Keeps the output going; never waits for a device. The host calls it when SDL
+// reports an output device removed (SDL_AUDIODEVICEREMOVED with iscapture 0), and
+// the player on every heartbeat: it costs next to nothing while the output works.
+// Once the output device has gone, the playing module moves on silently by the
+// time that passes between calls (so the player's end test still comes true at
+// the module's end), and the default device is reopened on another thread: at
+// once, then after 1 s, 2 s, 4 s ... up to every 30 s. A reopened device plays
+// the module on from where it has got to.
 void BassHandleDeviceLost();
-// Closes the output device as if it had been unplugged (tests of the reopening).
+// The host calls this when SDL reports an output device added: with no output
+// open, the default device is tried at once.
+void BassHandleDeviceAdded();
+// Pauses the output device as if it had been unplugged (tests of the reopening).
 void BassSimulateDeviceLossForTest();
+// Milliseconds until the next attempt to reopen a lost device (0 when a device is
+// open or an attempt is under way).
+std::uint64_t BassMsUntilReopenForTest();
+// Bytes BASS_MusicLoad has read from files since the process started.
+std::uint64_t BassFileBytesReadForTest();
 // Whether an output device is open now.
 bool BassHasOutputDevice();
 // A readable reason for the last failed call, e.g. why a module did not load.

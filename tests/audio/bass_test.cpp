@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/audio/bass.h"
+#include "platform/audio/probe.h"
 #include "platform/audio/testing/reference.h"
 #include "tests/audio/library_fixture.h"
 #include "tests/audio/mod_fixture.h"
@@ -165,6 +167,46 @@ TEST_F(LoadTest, LoadForTheTitleGivesThePlayersVerdict) {
   ASSERT_NE(handle, 0u) << BassLastError();
   EXPECT_EQ(BASS_ChannelPlay(handle, 1), 0);
   EXPECT_EQ(BASS_ChannelIsActive(handle), kBassActiveStopped);
+}
+
+TEST_F(LoadTest, FilesThatAreNoModulesAreRefusedBeforeTheyAreRead) {
+  // Large files with a header at the front and a hole behind it: cheap to make,
+  // and each one would take seconds to read whole.
+  const auto sparse = [this](const char* name, std::string header, std::uintmax_t size) {
+    const auto path = dir_ / name;
+    std::vector<std::byte> bytes(header.size());
+    std::transform(header.begin(), header.end(), bytes.begin(),
+                   [](char c) { return static_cast<std::byte>(c); });
+    WriteFile(path, bytes);
+    std::filesystem::resize_file(path, size);
+    return path.string();
+  };
+  const auto module = WriteMod(TwoPatterns());
+  WriteFile(dir_ / "tune.mod", module);
+  const std::string mp4(
+      "\0\0\0\x18"
+      "ftypmp42\0\0\0\0mp42isom",
+      24);
+  const struct {
+    const char* name;
+    std::string path;
+    std::uint64_t most_bytes_read;
+    bool loads;
+  } cases[] = {
+      {"300 MB video: over the limit", sparse("big.mp4", mp4, 300'000'000), 0, false},
+      {"200 MB video: its header", sparse("video.mp4", mp4, 200'000'000),
+       fw::audio::ProbeHeaderBytes(), false},
+      {"200 MB text: its header", sparse("notes.txt", "Dear reader,\r\n", 200'000'000),
+       fw::audio::ProbeHeaderBytes(), false},
+      {"a module: all of it", (dir_ / "tune.mod").string(), module.size(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = BassFileBytesReadForTest();
+    const HMUSIC handle = BASS_MusicLoad(0, c.path.c_str(), 0, 0, kBassMusicFlags, 0);
+    EXPECT_EQ(handle != 0, c.loads) << BassLastError();
+    EXPECT_LE(BassFileBytesReadForTest() - before, c.most_bytes_read);
+  }
 }
 
 TEST(LoadWithoutInit, FailsUntilInitialisedAndAfterFree) {

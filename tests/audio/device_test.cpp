@@ -112,8 +112,10 @@ TEST_F(DeviceTest, MixerRunsOnSdlsAudioThreadAndSurvivesLosingTheDevice) {
 
   BassSimulateDeviceLossForTest();
   EXPECT_FALSE(BassHasOutputDevice());
-  BassHandleDeviceLost();
-  ASSERT_TRUE(BassHasOutputDevice()) << BassLastError();
+  ASSERT_TRUE(WaitFor([] {
+    BassHandleDeviceLost();
+    return BassHasOutputDevice();
+  })) << BassLastError();
   EXPECT_EQ(BASS_ChannelIsActive(handle), kBassActivePaused) << "the music state survives";
   ASSERT_NE(BASS_ChannelPlay(handle, 0), 0);
   EXPECT_TRUE(WaitFor([&] { return BassChannelFramesForTest(handle) >= paused_at + 4410; }))

@@ -226,6 +226,41 @@ TEST_F(PlayerTest, AnUnloadableEntryDoesNotStopTheAutomaticAdvance) {
   EXPECT_EQ(f.Label3.Text(), "A - three");
 }
 
+TEST_F(PlayerTest, APlaylistOfBadEntriesIsTriedOnceRoundThenWaitsForAPress) {
+  for (const char* category : {"A", "B", "C"}) {
+    folder_.AddFile(fs::path("MAG/MUSIC") / category / "bad.it", "not a module at all");
+  }
+  // Entries tried by the ticks after each press: one round, then nothing.
+  struct Case {
+    const char* press;
+    std::vector<std::int32_t> tracks;
+  } cases[] = {
+      {"start-up", {1, 2, 2, 2, 2}}, {"play", {0, 1, 2, 2, 2}},     {"pause", {0, 1, 2, 2, 2}},
+      {"next", {1, 2, 2, 2, 2}},     {"previous", {2, 0, 0, 0, 0}}, {"list", {1, 2, 2, 2, 2}},
+  };
+  app::TForm1& f = Create();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.press);
+    const std::string press = c.press;
+    if (press == "play") f.Image11Click();
+    if (press == "pause") f.Image12Click();
+    if (press == "next") f.Image14Click();
+    if (press == "previous") f.Image10Click();
+    if (press == "list") f.PlayModule(f.Music.Playlist[1].Path, "B");
+    for (std::int32_t track : c.tracks) {
+      Tick();
+      EXPECT_EQ(f.Music.CurrentTrack, track);
+    }
+    EXPECT_EQ(f.MusicHandle, 0u);
+    EXPECT_EQ(f.AutoAdvance, 1);
+    EXPECT_EQ(f.Label3.Text(), f.Music.Playlist[f.Music.CurrentTrack].Category + " - ")
+        << "the title line names the last entry tried";
+    const std::uint64_t read = BassFileBytesReadForTest();
+    for (int i = 0; i < 50; ++i) Tick();
+    EXPECT_EQ(BassFileBytesReadForTest(), read) << "no file is read once the round is over";
+  }
+}
+
 TEST_F(PlayerTest, EmptyPlaylistPlaysNothingAndTheButtonsDoNothing) {
   app::TForm1& f = Create();
   EXPECT_EQ(f.window.CurrentDialog(), nullptr);

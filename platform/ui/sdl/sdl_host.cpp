@@ -396,6 +396,10 @@ struct SdlHost::Impl {
         if (!e.adevice.iscapture && host.OnAudioDeviceRemoved)
           host.OnAudioDeviceRemoved(e.adevice.which);
         break;
+      case SDL_AUDIODEVICEADDED:
+        if (!e.adevice.iscapture && host.OnAudioDeviceAdded)
+          host.OnAudioDeviceAdded(e.adevice.which);
+        break;
       case SDL_RENDER_TARGETS_RESET:
         return true;
       case SDL_RENDER_DEVICE_RESET:

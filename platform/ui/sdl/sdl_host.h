@@ -45,6 +45,8 @@ class SdlHost {
   // Called inside Run when an output audio device goes away, with its
   // SDL_AudioDeviceID. The application connects the audio library here.
   std::function<void(std::uint32_t deviceId)> OnAudioDeviceRemoved;
+  // Called inside Run when an output audio device appears, with SDL's device index.
+  std::function<void(std::uint32_t deviceIndex)> OnAudioDeviceAdded;
 
  private:
   struct Impl;
