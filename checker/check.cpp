@@ -93,12 +93,12 @@ struct ModuleResult {
 class AudioLibrary {
  public:
   AudioLibrary() {
-    BassUseNoDeviceForTest(true);
+    BassUseNoDevice(true);
     open_ = BASS_Init(1, 44100, 0, nullptr, nullptr) != 0;
   }
   ~AudioLibrary() {
     if (open_) BASS_Free();
-    BassUseNoDeviceForTest(false);
+    BassUseNoDevice(false);
   }
   AudioLibrary(const AudioLibrary&) = delete;
   AudioLibrary& operator=(const AudioLibrary&) = delete;

@@ -56,7 +56,7 @@ void Library(benchmark::State& state) {
   const std::string path = ModulePath(static_cast<int>(state.range(0)));
   if (!NeedsCorpus(state, path)) return;
   state.SetLabel(kModules[state.range(0)]);
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   BASS_Init(1, kRate, 0, nullptr, nullptr);
   const HMUSIC handle = BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0);
   BASS_ChannelPlay(handle, 1);
@@ -98,7 +98,7 @@ void Load(benchmark::State& state) {
   const std::string path = ModulePath(static_cast<int>(state.range(0)));
   if (!NeedsCorpus(state, path)) return;
   state.SetLabel(kModules[state.range(0)]);
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   BASS_Init(1, kRate, 0, nullptr, nullptr);
   for (auto _ : state) {
     // Each load releases the module loaded before it.
@@ -124,7 +124,7 @@ void Refuse(benchmark::State& state) {
   }
   std::filesystem::resize_file(path, over_limit ? 300'000'000 : 200'000'000);
   state.SetLabel(over_limit ? "300 MB, over the limit" : "200 MB video");
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   BASS_Init(1, kRate, 0, nullptr, nullptr);
   const std::uint64_t read_before = BassFileBytesReadForTest();
   for (auto _ : state) {
@@ -142,7 +142,7 @@ void PlaybackThread(benchmark::State& state) {
   if (!NeedsCorpus(state, path)) return;
   state.SetLabel(kModules[state.range(0)]);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  BassUseNoDeviceForTest(false);
+  BassUseNoDevice(false);
   if (!BASS_Init(1, kRate, 0, nullptr, nullptr)) {
     state.SkipWithError(BassLastError());
     return;

@@ -31,7 +31,7 @@ bool EndTest(HMUSIC handle) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   if (BASS_Init(1, 44100, 0, nullptr, nullptr) == 0) {
     std::fprintf(stderr, "BASS_Init: %s\n", BassLastError());
     return 1;

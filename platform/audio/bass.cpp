@@ -634,7 +634,7 @@ double BASS_ChannelBytes2Seconds(BassDword handle, BassQword pos) {
   return channel ? static_cast<double>(pos) / TheEngine()->BytesPerSecond() : -1.0;
 }
 
-void BassUseNoDeviceForTest(bool on) {
+void BassUseNoDevice(bool on) {
   fw::audio::use_no_device = on;
 }
 

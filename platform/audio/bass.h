@@ -105,7 +105,8 @@ double BASS_ChannelBytes2Seconds(BassDword handle, BassQword pos);
 
 // While on, BASS_Init succeeds without touching SDL or any output device; the
 // mixer then advances only through BassRenderForTest and BassRenderSamplesForTest.
-void BassUseNoDeviceForTest(bool on);
+// Tests use it, and so do tools that load modules without playing them (the checker).
+void BassUseNoDevice(bool on);
 // Mixes this many frames (at the output rate) on the caller's thread and returns
 // how many of them were non-silent. Only with no output device (else returns 0).
 std::uint64_t BassRenderForTest(std::uint64_t frames);

@@ -49,7 +49,7 @@ void ProgramFolder::CopyFile(const fs::path& from, const fs::path& relative) {
 }
 
 void FormTest::SetUp() {
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   // The section lister starts on the working directory, as a launched program's does.
   savedCwd_ = fs::current_path();
   fs::current_path(folder_.Path());
@@ -58,7 +58,7 @@ void FormTest::SetUp() {
 void FormTest::TearDown() {
   form_.reset();
   BASS_Free();
-  BassUseNoDeviceForTest(false);
+  BassUseNoDevice(false);
   fs::current_path(savedCwd_);
 }
 

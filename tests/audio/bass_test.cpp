@@ -210,7 +210,7 @@ TEST_F(LoadTest, FilesThatAreNoModulesAreRefusedBeforeTheyAreRead) {
 }
 
 TEST(LoadWithoutInit, FailsUntilInitialisedAndAfterFree) {
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   const auto data = WriteMod(TwoPatterns());
   EXPECT_EQ(LoadFromMemory(data), 0u);
   EXPECT_NE(std::string(BassLastError()).find("not initialised"), std::string::npos);
@@ -219,11 +219,11 @@ TEST(LoadWithoutInit, FailsUntilInitialisedAndAfterFree) {
   EXPECT_NE(BASS_Free(), 0);
   EXPECT_EQ(LoadFromMemory(data), 0u);
   EXPECT_EQ(BASS_Free(), 0) << "a second Free has nothing to release";
-  BassUseNoDeviceForTest(false);
+  BassUseNoDevice(false);
 }
 
 TEST(LibraryInit, AcceptsTheDefaultDeviceOnly) {
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   const struct {
     int device;
     BassDword freq;
@@ -240,7 +240,7 @@ TEST(LibraryInit, AcceptsTheDefaultDeviceOnly) {
   ASSERT_NE(BASS_Init(1, 44100, 0, nullptr, nullptr), 0);
   EXPECT_EQ(BASS_Init(1, 44100, 0, nullptr, nullptr), 0) << "already initialised";
   BASS_Free();
-  BassUseNoDeviceForTest(false);
+  BassUseNoDevice(false);
 }
 
 using HandleTest = LibraryTest;

@@ -59,7 +59,7 @@ ModSpec LongTone() {
 
 class DeviceTest : public ::testing::Test {
  protected:
-  void SetUp() override { BassUseNoDeviceForTest(false); }
+  void SetUp() override { BassUseNoDevice(false); }
   void TearDown() override { BASS_Free(); }
 };
 

@@ -65,7 +65,7 @@ inline std::uint64_t MixToEnd(HMUSIC handle, std::uint64_t block = 4410) {
 class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    BassUseNoDeviceForTest(true);
+    BassUseNoDevice(true);
     ASSERT_NE(BASS_Init(1, 44100, 0, nullptr, nullptr), 0) << BassLastError();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::path(::testing::TempDir()) / "fernwick-audio" /
@@ -75,7 +75,7 @@ class LibraryTest : public ::testing::Test {
   }
   void TearDown() override {
     BASS_Free();
-    BassUseNoDeviceForTest(false);
+    BassUseNoDevice(false);
     std::filesystem::remove_all(dir_);
   }
 

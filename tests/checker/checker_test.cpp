@@ -155,7 +155,7 @@ TEST(CheckerTest, CleanIssueHasNoProblems) {
 // The checker loads modules for their titles only; that must accept and refuse what the
 // player's load does, with the same title or reason, for every kind of module it makes.
 TEST(CheckerTest, TitleLoadGivesThePlayersVerdict) {
-  BassUseNoDeviceForTest(true);
+  BassUseNoDevice(true);
   ASSERT_NE(BASS_Init(1, 44100, 0, nullptr, nullptr), 0) << BassLastError();
   const auto verdict = [](const std::vector<std::uint8_t>& data, BassDword flags) {
     const HMUSIC handle =
@@ -184,7 +184,7 @@ TEST(CheckerTest, TitleLoadGivesThePlayersVerdict) {
     }
   }
   BASS_Free();
-  BassUseNoDeviceForTest(false);
+  BassUseNoDevice(false);
 }
 
 // A tall PNG of noise whose last data chunk is damaged: far below any row the picture

@@ -47,7 +47,7 @@ class DeviceReturnTest : public FormTest {
   void SetUp() override {
     FormTest::SetUp();
     folder_.AddStartPage();
-    BassUseNoDeviceForTest(false);
+    BassUseNoDevice(false);
     output_ = folder_.Path() / "speaker";
     fs::create_directories(output_);
     setenv("SDL_VIDEODRIVER", "dummy", 1);

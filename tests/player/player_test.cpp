@@ -287,7 +287,7 @@ TEST_F(PlayerTest, WrongLibraryVersionEndsStartUpWithItsMessage) {
 
 TEST_F(PlayerTest, NoOutputDeviceShowsInitErrorAndCarriesOn) {
   AddTunes({{"A", "1.it", "one", 2}});
-  BassUseNoDeviceForTest(false);
+  BassUseNoDevice(false);
   const char* old = std::getenv("SDL_AUDIODRIVER");
   const std::string saved = old ? old : "";
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
