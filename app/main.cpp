@@ -1,4 +1,6 @@
 // Program entry: the window, its start-up, and the event loop until it closes.
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -42,6 +44,11 @@ int main(int argc, char** argv) {
     case fw::app::Options::Action::Run:
       break;
   }
+  // Pictures, pages and their full-screen copies are large blocks that come and go all
+  // the time. By default glibc raises its mmap threshold after the first such free and
+  // then keeps the freed blocks in the heap, so a long session holds on to 15 MiB or more
+  // that nothing uses. A fixed threshold hands every large block back when it is freed.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   try {
     fw::ui::SdlHost host("Fernwick 2005", PresentationFor(options.presentation));
     host.SetIcon(fw::imaging::DecodePicture(fw::assets::IconPng(), "png"));
