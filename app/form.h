@@ -204,6 +204,8 @@ class TForm1 {
   // start-up). Once the automatic advance has tried every entry, it waits.
   std::int32_t failedLoads_ = 0;
   std::optional<std::int32_t> highlightRow_;
+  // The file of the picture in the box, for decoding its full-screen part.
+  std::string boxPicturePath_;
 };
 
 }  // namespace fw::app

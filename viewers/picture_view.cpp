@@ -11,12 +11,14 @@ constexpr int kBoxHeight = viewers::kPictureBoxHeight;
 void TForm1::ShowPicture(const std::string& path) {
   Image8.SetAutoSize(true);
   Image8.SetStretch(false);
-  // Only what the box or the full-screen copy can ever show is decoded; the
-  // picture keeps its true size for the fitting and centring below.
+  // Only what the box shows is decoded (full screen decodes its own part when
+  // opened), so stepping through large pictures costs a fraction of a whole decode.
+  // The picture keeps its true size for the fitting and centring below.
   const bool centred = Image8.Center();
   Image8.LoadFromFile(path, [centred](int width, int height) {
-    return viewers::PictureViewParts(width, height, centred);
+    return std::vector{viewers::PictureBoxPart(width, height, centred)};
   });
+  boxPicturePath_ = path;
   Image8.SetAutoSize(false);
   if (Image8.Width() > kBoxWidth) Image8.SetWidth(kBoxWidth);
   if (Image8.Height() > kBoxHeight) Image8.SetHeight(kBoxHeight);
@@ -35,7 +37,17 @@ void TForm1::ShowPicture(const std::string& path) {
 void TForm1::Image8Click() {
   if (Section != SectionHires) return;
   Panel1.SetBounds(0, 0, 1024, 768);
-  Image18.SetPicture(Image8.GetPicture());
+  const ui::PicturePtr& shown = Image8.GetPicture();
+  if (shown && !viewers::PictureStores(
+                   *shown, viewers::PictureScreenPart(shown->width, shown->height))) {
+    // The box holds less than full screen shows: decode the picture's middle now.
+    // A failure is reported like any failed load, and full screen stays closed.
+    Image18.LoadFromFile(boxPicturePath_, [](int width, int height) {
+      return std::vector{viewers::PictureScreenPart(width, height)};
+    });
+  } else {
+    Image18.SetPicture(shown);
+  }
   Image18.SetBounds(0, 0, 1024, 768);
   Panel1.Show();
 }

@@ -1,10 +1,17 @@
 // Load time of our loader against the plain decoder loop (djpeg's, libpng's) on
-// the same file in memory, whole and for the parts the picture view can show,
-// and each load's peak memory. One run prints every figure and, at the end, the
-// table of ratios:
-//   load/raw          whole load against the raw loop;
-//   shown/raw         load of the shown parts (box top-left or centred, with the
-//                     centred full screen) against the raw loop's whole decode;
+// the same file in memory, whole and for the parts the picture view decodes, and
+// each load's peak memory. One run prints every figure and, at the end, the table
+// of ratios:
+//   load/raw          whole load against the raw loop, with the pixel store keeping
+//                     freed buffers (a viewer loading picture after picture);
+//   fresh             the same with every buffer freshly mapped;
+//   load/into         whole load against the raw loop asked for our pixel words and
+//                     storing every row in a reused picture buffer: what our code
+//                     adds to the decoder's own work;
+//   box/raw           load of the box's part (top-left or centred), what showing a
+//                     picture decodes, against the raw loop's whole decode;
+//   screen/raw        load of the centred full-screen part, what opening full
+//                     screen decodes;
 //   peak MiB          each load's own peak resident memory above what the process
 //                     held before it (the file bytes, the program), measured in a
 //                     child process.
@@ -29,6 +36,7 @@
 #include <vector>
 
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_store.h"
 #include "platform/imaging/testing/raw_decoders.h"
 
 namespace {
@@ -51,14 +59,22 @@ constexpr Sample kSamples[] = {
 };
 
 // What the picture view asks for: its 640x473 box from the top-left corner or
-// centred, and the centred 1024x768 full screen.
-enum class Box { kTopLeft, kCentred };
+// centred when it shows a picture, and the centred 1024x768 when full screen opens.
+enum class Box { kTopLeft, kCentred, kScreen };
 
 std::vector<PixelRect> ShownParts(int width, int height, Box box) {
   const auto centred = [&](int w, int h) {
     return PixelRect{(width - w) / 2, (height - h) / 2, w, h};
   };
-  return {box == Box::kTopLeft ? PixelRect{0, 0, 640, 473} : centred(640, 473), centred(1024, 768)};
+  switch (box) {
+    case Box::kTopLeft:
+      return {PixelRect{0, 0, 640, 473}};
+    case Box::kCentred:
+      return {centred(640, 473)};
+    case Box::kScreen:
+      break;
+  }
+  return {centred(1024, 768)};
 }
 
 fw::imaging::ShownParts PartsFor(Box box) {
@@ -131,7 +147,7 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void Paired(benchmark::State& state, const Sample& sample) {
+void Paired(benchmark::State& state, const Sample& sample, bool keep) {
   const std::vector<std::uint8_t> bytes = ReadSample(sample);
   if (bytes.empty()) {
     state.SkipWithError("set FERNWICK_CORPUS and run scripts/get-images.sh");
@@ -140,7 +156,11 @@ void Paired(benchmark::State& state, const Sample& sample) {
   const bool jpeg = std::string(sample.type) == "jpg";
   const fw::imaging::ShownParts top_left = PartsFor(Box::kTopLeft);
   const fw::imaging::ShownParts centred = PartsFor(Box::kCentred);
-  double raw = 0, load = 0, shown_top_left = 0, shown_centred = 0;
+  const fw::imaging::ShownParts screen = PartsFor(Box::kScreen);
+  const bool was_keeping = fw::imaging::pixel_store::Keeping();
+  fw::imaging::pixel_store::SetKeeping(keep);
+  double raw = 0, raw_into = 0, load = 0, shown_top_left = 0, shown_centred = 0, shown_screen = 0;
+  std::vector<std::uint32_t> into;
   const auto timed = [](double* total, auto&& work) {
     const double start = ThreadSeconds();
     work();
@@ -150,6 +170,10 @@ void Paired(benchmark::State& state, const Sample& sample) {
     timed(&raw, [&] {
       benchmark::DoNotOptimize(jpeg ? fw::imaging::testing::RawDecodeJpeg(bytes)
                                     : fw::imaging::testing::RawDecodePng(bytes));
+    });
+    timed(&raw_into, [&] {
+      benchmark::DoNotOptimize(jpeg ? fw::imaging::testing::RawDecodeJpegInto(bytes, &into)
+                                    : fw::imaging::testing::RawDecodePngInto(bytes, &into));
     });
     timed(&load, [&] {
       benchmark::DoNotOptimize(fw::imaging::DecodePicture(bytes, sample.type).pixels.data());
@@ -162,13 +186,20 @@ void Paired(benchmark::State& state, const Sample& sample) {
       benchmark::DoNotOptimize(
           fw::imaging::DecodePictureParts(bytes, sample.type, centred).pixels.data());
     });
+    timed(&shown_screen, [&] {
+      benchmark::DoNotOptimize(
+          fw::imaging::DecodePictureParts(bytes, sample.type, screen).pixels.data());
+    });
   }
+  fw::imaging::pixel_store::SetKeeping(was_keeping);
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = raw / n * 1e3;
   state.counters["load_ms"] = load / n * 1e3;
   state.counters["load/raw"] = load / raw;
+  state.counters["load/into"] = load / raw_into;
   state.counters["tl/raw"] = shown_top_left / raw;
   state.counters["ctr/raw"] = shown_centred / raw;
+  state.counters["scr/raw"] = shown_screen / raw;
 }
 
 // Keeps each run's time by name for the closing table.
@@ -241,7 +272,7 @@ double PeakMiB(const Sample& sample, bool shown, Box box) {
 }
 
 struct Peaks {
-  double whole, top_left, centred;
+  double whole, top_left, centred, screen;
 };
 
 std::map<std::string, Peaks> MeasurePeaks() {
@@ -249,7 +280,8 @@ std::map<std::string, Peaks> MeasurePeaks() {
   for (const Sample& sample : kSamples) {
     peaks[sample.label] = {PeakMiB(sample, false, Box::kTopLeft),
                            PeakMiB(sample, true, Box::kTopLeft),
-                           PeakMiB(sample, true, Box::kCentred)};
+                           PeakMiB(sample, true, Box::kCentred),
+                           PeakMiB(sample, true, Box::kScreen)};
   }
   return peaks;
 }
@@ -260,18 +292,25 @@ void PrintTable(const std::map<std::string, double>& times,
     const auto it = times.find(name);
     return it == times.end() ? 0.0 : it->second;
   };
-  std::printf("\n%-28s %8s %8s %9s %10s %10s %9s %9s %9s\n", "sample", "raw ms", "load ms",
-              "load/raw", "shown/raw", "shown/raw", "peak MiB", "peak MiB", "peak MiB");
-  std::printf("%-28s %8s %8s %9s %10s %10s %9s %9s %9s\n", "", "", "", "", "box tl", "box ctr",
-              "whole", "shown tl", "shown ctr");
+  std::printf("\n%-28s %7s %7s %8s %7s %9s %8s %8s %8s %7s %7s %7s %7s\n", "sample",
+              "raw ms", "load ms", "load/raw", "fresh", "load/into", "box/raw", "box/raw",
+              "scr/raw", "peak", "peak", "peak", "peak");
+  std::printf("%-28s %7s %7s %8s %7s %9s %8s %8s %8s %7s %7s %7s %7s\n", "", "", "", "", "", "",
+              "tl", "ctr", "", "whole", "box tl", "box ctr", "screen");
   for (const Sample& sample : kSamples) {
     const std::string paired = std::string("Paired/") + sample.label + ":";
+    const std::string fresh = std::string("PairedFresh/") + sample.label + ":";
     if (value(paired + "raw_ms") <= 0) continue;
-    std::printf("%-28s %8.1f %8.1f %9.3f %10.3f %10.3f %9.1f %9.1f %9.1f\n", sample.label,
-                value(paired + "raw_ms"), value(paired + "load_ms"), value(paired + "load/raw"),
-                value(paired + "tl/raw"), value(paired + "ctr/raw"), peaks.at(sample.label).whole,
-                peaks.at(sample.label).top_left, peaks.at(sample.label).centred);
+    const Peaks& peak = peaks.at(sample.label);
+    std::printf(
+        "%-28s %7.1f %7.1f %8.3f %7.3f %9.3f %8.3f %8.3f %8.3f %7.1f %7.1f %7.1f %7.1f\n",
+        sample.label, value(paired + "raw_ms"), value(paired + "load_ms"),
+        value(paired + "load/raw"), value(fresh + "load/raw"), value(paired + "load/into"),
+        value(paired + "tl/raw"),
+                value(paired + "ctr/raw"), value(paired + "scr/raw"), peak.whole, peak.top_left,
+                peak.centred, peak.screen);
   }
+  std::printf("peaks in MiB\n");
 }
 
 }  // namespace
@@ -279,9 +318,12 @@ void PrintTable(const std::map<std::string, double>& times,
 int main(int argc, char** argv) {
   for (const Sample& sample : kSamples) {
     const std::string label = sample.label;
-    benchmark::RegisterBenchmark(("Paired/" + label).c_str(), Paired, sample)
+    benchmark::RegisterBenchmark(("Paired/" + label).c_str(), Paired, sample, true)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(4.0);
+    benchmark::RegisterBenchmark(("PairedFresh/" + label).c_str(), Paired, sample, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2.0);
     benchmark::RegisterBenchmark(("Raw/" + label).c_str(), Raw, sample)
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2.0);

@@ -170,6 +170,33 @@ class Session:
             pass
         return None
 
+    def rss_by_kind(self):
+        """Resident KiB by kind of mapping, so growth can be placed: the main heap,
+        anonymous mappings (large blocks, thread arenas, stacks), shared memory
+        (the X server's images), and files (code, fonts)."""
+        kinds = {"heap": 0, "anon": 0, "shared": 0, "file": 0}
+        try:
+            with open("/proc/%d/smaps" % self.app.pid) as f:
+                kind = None
+                for line in f:
+                    first = line.split(None, 6)
+                    if "-" in first[0] and len(first) >= 5 and ":" not in first[0]:
+                        name = first[5].strip() if len(first) > 5 else ""
+                        if name == "[heap]":
+                            kind = "heap"
+                        elif name.startswith("/SYSV") or name.startswith("/dev/shm") or \
+                                name.startswith("/memfd:") or "s" in first[1]:
+                            kind = "shared"
+                        elif name == "" or name.startswith("["):
+                            kind = "anon"
+                        else:
+                            kind = "file"
+                    elif first[0] == "Rss:" and kind:
+                        kinds[kind] += int(first[1])
+        except (OSError, IndexError, ValueError):
+            return None
+        return kinds
+
     # ---- input
 
     def xdo(self, *commands):
@@ -416,8 +443,10 @@ class Soak:
                 if rss:
                     samples.append((now, rss))
                     if len(samples) % 12 == 0:
-                        log("  %4d s: %d actions, %d boxes, %.1f MiB" %
-                            (now, self.actions, self.boxes_seen, rss / 1024))
+                        kinds = self.s.rss_by_kind() or {}
+                        log("  %4d s: %d actions, %d boxes, %.1f MiB (%s)" %
+                            (now, self.actions, self.boxes_seen, rss / 1024,
+                             ", ".join("%s %.1f" % (k, v / 1024) for k, v in kinds.items())))
                 next_sample = now + 5
             if now >= next_box_check:
                 self.dismiss_boxes()

@@ -107,20 +107,10 @@ void CheckSize(std::int64_t width, std::int64_t height, const char* type) {
   }
 }
 
-// Large buffers are backed by huge pages where the system offers them: first
-// touching tens of megabytes in 4 KB pages can cost more than decoding the picture.
 // With `fill_now` false the words are only reserved (see ReservePlannedPicture).
-std::vector<std::uint32_t> NewPixels(std::size_t count, std::uint32_t fill, bool fill_now) {
-  constexpr std::uintptr_t kHugePage = 2u << 20;
-  std::vector<std::uint32_t> pixels;
+PixelWords NewPixels(std::size_t count, std::uint32_t fill, bool fill_now) {
+  PixelWords pixels;
   pixels.reserve(count);
-#ifdef MADV_HUGEPAGE
-  // reserve() allocates without touching; the advice must come before the fill.
-  const auto begin = reinterpret_cast<std::uintptr_t>(pixels.data());
-  const std::uintptr_t start = (begin + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = (begin + count * sizeof(std::uint32_t)) & ~(kHugePage - 1);
-  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-#endif
   if (fill_now) pixels.resize(count, fill);
   return pixels;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/pixel_store.h"
+
 namespace fw::imaging {
 
 // A rectangle of picture pixels.
@@ -33,7 +35,7 @@ struct PixelBand {
 struct Picture {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;  // width * height words, or the bands' words
+  PixelWords pixels;              // width * height words, or the bands' words
   std::vector<PixelBand> bands;       // empty: every pixel is stored
 
   Picture() = default;

@@ -212,7 +212,9 @@ TEST(SampleIssue, PagesMatchTheirTextArt) {
     ASSERT_EQ(actual.width, expected.width) << png;
     ASSERT_EQ(actual.height, expected.height) << png;
     const fw::picgen::RgbImage colours = fw::picgen::Expand(expected);
-    EXPECT_TRUE(actual.pixels == colours.pixels) << png << " differs from " << source;
+    EXPECT_TRUE(std::equal(actual.pixels.begin(), actual.pixels.end(), colours.pixels.begin(),
+                           colours.pixels.end()))
+        << png << " differs from " << source;
   }
 }
 

@@ -2,6 +2,8 @@
 // full screen).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -257,6 +259,9 @@ TEST_F(ViewTest, LargePicturesShowWhatAWholeDecodeShows) {
       EXPECT_EQ(shown->width, c.width);
       EXPECT_EQ(shown->height, c.height);
       EXPECT_FALSE(shown->Whole()) << "only the shown parts are decoded";
+      // The box decodes its own part (a JPEG to whole blocks); full screen decodes
+      // its own when opened.
+      EXPECT_LE(shown->pixels.size(), 640u * (std::min(c.height, 473) + 32));
       EXPECT_EQ(f.Image8.Bounds(), (ui::Rect{192, 184, 640, 473}));
       EXPECT_EQ(f.Image8.Center(), centred || c.height < 473);
       f.window.Compose();
@@ -276,6 +281,25 @@ TEST_F(ViewTest, LargePicturesShowWhatAWholeDecodeShows) {
       f.Image18Click();
     }
   }
+}
+
+// Full screen decodes its part of a large picture when it opens, from the file;
+// a file that has gone bad since is reported like a failed load, and full screen
+// stays closed.
+TEST_F(ViewTest, FullScreenOfAFileThatWentBadReportsItAndStaysClosed) {
+  const std::string path = AddPicture("MAG/HIRES/CAT/big.png", 1703, 1301);
+  app::TForm1& f = Create();
+  f.Image4Click();
+  f.ShowPicture(path);
+  ASSERT_EQ(f.Image8.GetPicture()->width, 1703);
+  { std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a picture"; }
+  f.window.PointerMove(500, 400);
+  f.window.PointerDown(ui::MouseButton::Left, 500, 400);
+  f.window.PointerUp(ui::MouseButton::Left, 500, 400);
+  const ui::Dialog* box = f.window.CurrentDialog();
+  ASSERT_NE(box, nullptr) << "the failed decode is reported";
+  EXPECT_FALSE(f.Panel1.Visible());
+  EXPECT_EQ(f.Image8.GetPicture()->width, 1703) << "the box keeps its picture";
 }
 
 TEST_F(ViewTest, AFileWithoutALoaderIsReportedAndTheViewKeepsItsPicture) {
