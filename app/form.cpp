@@ -5,6 +5,7 @@
 
 #include "app/assets/assets.h"
 #include "platform/imaging/imaging.h"
+#include "platform/imaging/pixel_store.h"
 
 namespace fw::app {
 namespace {
@@ -216,6 +217,10 @@ void TForm1::SetDisplayMode(int width, int height, int refresh) {
 void TForm1::FormClose() {
   BASS_Free();
   SetDisplayMode(SavedScreenWidth, SavedScreenHeight, SavedRefreshRate);
+}
+
+void TForm1::ReleaseIdlePictureMemory() {
+  imaging::pixel_store::ReleaseIdle(std::chrono::seconds(5));
 }
 
 void TForm1::Image9Click() {

@@ -143,6 +143,9 @@ class TForm1 {
   void Image13Click();
   void Image14Click();
   void Timer2Timer();  // the heartbeat
+  // Freed picture buffers are kept while pictures or pages are being stepped
+  // through; a few idle seconds later they go back to the system.
+  void ReleaseIdlePictureMemory();
   void CheckEndOfModule();
 
   // Shared drag-over handler: accepts, nothing else.

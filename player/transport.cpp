@@ -42,6 +42,7 @@ void TForm1::Timer2Timer() {
   BassHandleDeviceLost();
   CheckEndOfModule();
   PageEasing();
+  ReleaseIdlePictureMemory();
 }
 
 // A module has ended when it has reached the last order of its sequence and its

@@ -14,7 +14,8 @@ It reports:
     learns how its box looks; any other box seen later is unexpected and saved
     as a screenshot;
   - the resident memory over time, and its growth per minute after warm-up
-    (least-squares slope).
+    (least-squares slope), in all and for the program's own private memory (heap
+    and anonymous mappings, without code and fonts paged in from files).
 
 Exit status: 0 clean, 1 crash or unexpected box, 2 usage, 77 tools missing.
 The same seed gives the same input sequence (the program's timing still varies).
@@ -427,7 +428,7 @@ class Soak:
         del self.log[:-20]
 
     def run(self):
-        samples = []  # (seconds since start, KiB)
+        samples = []  # (seconds since start, resident KiB, private KiB)
         start = time.time()
         next_sample = next_box_check = 0.0
         crashed = False
@@ -440,10 +441,10 @@ class Soak:
                 break
             if now >= next_sample:
                 rss = self.s.rss_kib()
-                if rss:
-                    samples.append((now, rss))
+                kinds = self.s.rss_by_kind()
+                if rss and kinds:
+                    samples.append((now, rss, kinds["heap"] + kinds["anon"]))
                     if len(samples) % 12 == 0:
-                        kinds = self.s.rss_by_kind() or {}
                         log("  %4d s: %d actions, %d boxes, %.1f MiB (%s)" %
                             (now, self.actions, self.boxes_seen, rss / 1024,
                              ", ".join("%s %.1f" % (k, v / 1024) for k, v in kinds.items())))
@@ -553,14 +554,18 @@ def main():
         if soak.unexpected:
             status = 1
         log("soak: resident memory (s, MiB): " +
-            " ".join("%d:%.1f" % (t, v / 1024) for t, v in samples))
-        after = [p for p in samples if p[0] >= args.warmup]
-        slope = slope_per_minute(after)
-        if after:
-            log("soak: after warm-up: %.1f to %.1f MiB (min %.1f, max %.1f); growth %s" % (
-                after[0][1] / 1024, after[-1][1] / 1024, min(v for _, v in after) / 1024,
-                max(v for _, v in after) / 1024,
-                "%.1f KiB/min" % slope if slope is not None else "n/a (too few samples)"))
+            " ".join("%d:%.1f" % (t, v / 1024) for t, v, _ in samples))
+        # Code and fonts (file mappings) come in as paths are first taken, once, and
+        # the system can drop them again: the program's own memory is its heap and
+        # anonymous mappings.
+        for label, column in (("resident", 1), ("private (heap and anonymous)", 2)):
+            after = [(p[0], p[column]) for p in samples if p[0] >= args.warmup]
+            slope = slope_per_minute(after)
+            if after:
+                log("soak: %s after warm-up: %.1f to %.1f MiB (min %.1f, max %.1f); growth %s" % (
+                    label, after[0][1] / 1024, after[-1][1] / 1024,
+                    min(v for _, v in after) / 1024, max(v for _, v in after) / 1024,
+                    "%.1f KiB/min" % slope if slope is not None else "n/a (too few samples)"))
     except RuntimeError as e:
         log("soak: " + str(e))
         status = 1

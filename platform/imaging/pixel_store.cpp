@@ -34,6 +34,7 @@ struct Store {
   std::vector<Block> live;  // mapped buffers in use: few at a time
   std::vector<Block> kept;  // freed buffers, most recent last
   std::size_t reused = 0, mapped = 0;
+  std::chrono::steady_clock::time_point last_use;
 };
 
 Store& TheStore() {
@@ -73,6 +74,7 @@ void* Allocate(std::size_t bytes) {
   Store& s = TheStore();
   const std::size_t length = MappedLength(bytes);
   std::lock_guard lock(s.mutex);
+  s.last_use = std::chrono::steady_clock::now();
   // The smallest kept buffer that fits without wasting more than it holds.
   std::size_t best = s.kept.size();
   for (std::size_t i = 0; i < s.kept.size(); ++i) {
@@ -103,6 +105,7 @@ void Free(void* p, std::size_t bytes) {
   }
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
+  s.last_use = std::chrono::steady_clock::now();
   const auto it = std::find_if(s.live.begin(), s.live.end(), [p](const Block& b) { return b.p == p; });
   if (it == s.live.end()) return;  // cannot happen: every large buffer is listed
   const Block block = *it;
@@ -123,6 +126,14 @@ void Free(void* p, std::size_t bytes) {
 void Release() {
   Store& s = TheStore();
   std::lock_guard lock(s.mutex);
+  while (!s.kept.empty()) DropKept(s, 0);
+}
+
+void ReleaseIdle(std::chrono::steady_clock::duration idle,
+                 std::chrono::steady_clock::time_point now) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mutex);
+  if (s.kept.empty() || now - s.last_use < idle) return;
   while (!s.kept.empty()) DropKept(s, 0);
 }
 

@@ -7,6 +7,7 @@
 // picture that fits. Small buffers come from the ordinary heap.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -25,6 +26,10 @@ void Free(void* p, std::size_t bytes);
 
 // Hands every kept buffer back to the system.
 void Release();
+// The same, once no large buffer has been taken or freed for `idle`: buffers are
+// kept for a run of pictures, not for good.
+void ReleaseIdle(std::chrono::steady_clock::duration idle,
+                 std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
 // Keeping is off under AddressSanitizer, which cannot see inside a reused
 // buffer; tests switch it on to check the keeping itself.
 void SetKeeping(bool on);

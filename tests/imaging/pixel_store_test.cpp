@@ -76,7 +76,10 @@ TEST_F(PixelStoreTest, KeepsAtMostItsCountAndBytesAndHandsAllBackOnRelease) {
   store::Free(huge, store::kKeptBytes + kMiB);
   EXPECT_LE(store::GetStats().kept_bytes, store::kKeptBytes);
 
-  store::Release();
+  store::ReleaseIdle(std::chrono::seconds(5));
+  EXPECT_GT(store::GetStats().kept_buffers, 0u) << "still in use a moment ago";
+  store::ReleaseIdle(std::chrono::seconds(5),
+                     std::chrono::steady_clock::now() + std::chrono::seconds(6));
   stats = store::GetStats();
   EXPECT_EQ(stats.kept_buffers, 0u);
   EXPECT_EQ(stats.kept_bytes, 0u);
