@@ -15,10 +15,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
 #include "browser/gold_font.h"
+#include "checker/verdict_cache.h"
 #include "browser/page_name.h"
 #include "content/listers.h"
 #include "content/name_order.h"
@@ -186,7 +188,8 @@ constexpr MenuSection kSections[] = {
 
 class Checker {
  public:
-  Checker(std::string root, std::string absolute) : root_(std::move(root)) {
+  Checker(std::string root, std::string absolute, VerdictCache* cache)
+      : root_(std::move(root)), cache_(cache) {
     report_.folder = std::move(absolute);
   }
 
@@ -199,6 +202,15 @@ class Checker {
     // library, which is used from this thread only. Their problems keep their place in
     // the report.
     pool_.Finish();
+    if (cache_ != nullptr) {
+      for (const PictureResult& picture : pictures_) {
+        if (picture.print) {
+          cache_->Put(picture.kind, picture.path, *picture.print,
+                      {!picture.failed, {}, picture.error});
+        }
+      }
+      report_.unchangedFiles = cache_->Hits();
+    }
     for (Item& item : items_) {
       if (item.picture == nullptr) {
         report_.problems.push_back(std::move(item.problem));
@@ -283,7 +295,17 @@ class Checker {
   const ModuleResult& LoadModule(const std::string& path) {
     const auto found = modules_.find(path);
     if (found != modules_.end()) return found->second;
-    return modules_.emplace(path, audio_.Load(path)).first->second;
+    const std::optional<Fingerprint> print =
+        cache_ != nullptr ? FingerprintOf(path) : std::nullopt;
+    if (print) {
+      if (const std::optional<Verdict> kept = cache_->Find('m', path, *print)) {
+        return modules_.emplace(path, ModuleResult{kept->ok, kept->text, kept->reason})
+            .first->second;
+      }
+    }
+    const ModuleResult& module = modules_.emplace(path, audio_.Load(path)).first->second;
+    if (print) cache_->Put('m', path, *print, {module.loads, module.title, module.reason});
+    return module;
   }
 
   void CheckSection(const MenuSection& menu) {
@@ -435,6 +457,20 @@ class Checker {
           {}},
          result});
     const bool shownInPart = section == "HIRES";
+    if (cache_ != nullptr) {
+      if (const std::optional<Fingerprint> print = FingerprintOf(path)) {
+        const char kind = shownInPart ? 's' : 'p';
+        if (const std::optional<Verdict> kept = cache_->Find(kind, path, *print)) {
+          result->failed = !kept->ok;
+          result->error = kept->reason;
+          return;
+        }
+        // Taken before the file is read: a change while it is read shows next time.
+        result->path = path;
+        result->kind = kind;
+        result->print = print;
+      }
+    }
     pool_.Run([path, result, shownInPart] {
       // libwmf and the EMF renderer keep state of their own and promise nothing for
       // threads: one metafile at a time.
@@ -478,6 +514,10 @@ class Checker {
   struct PictureResult {
     bool failed = false;
     std::string error;
+    // For keeping the verdict, when a cache is in use.
+    std::string path;
+    char kind = 0;
+    std::optional<Fingerprint> print;
   };
   // A problem found, or one that stands only if its picture fails to load.
   struct Item {
@@ -489,6 +529,7 @@ class Checker {
   Report report_;
   std::vector<Item> items_;
   std::deque<PictureResult> pictures_;  // stays in place while the pool writes to it
+  VerdictCache* cache_;  // null: every file is read
   AudioLibrary audio_;
   std::map<std::string, ModuleResult> modules_;
   WorkPool pool_;  // last: its threads stop before the results they write go
@@ -520,7 +561,7 @@ const char* KindName(ProblemKind kind) {
   return "?";
 }
 
-Report CheckIssue(const std::string& folder) {
+Report CheckIssue(const std::string& folder, const CheckOptions& options) {
   if (folder.empty()) throw FolderError("the issue folder is an empty name");
   std::string root = folder;
   if (root.back() != '/') root += '/';
@@ -529,7 +570,14 @@ Report CheckIssue(const std::string& folder) {
   if (rootLister.EnterFailed()) {
     throw FolderError("cannot read issue folder '" + folder + "': " + EnterError(root));
   }
-  return Checker(root, rootLister.Directory()).Run();
+  if (!options.cache) return Checker(root, rootLister.Directory(), nullptr).Run();
+  VerdictCache cache(
+      options.cacheFile.empty() ? CacheFileFor(rootLister.Directory()) : options.cacheFile,
+      ProgramIdentity());
+  cache.Load();
+  Report report = Checker(root, rootLister.Directory(), &cache).Run();
+  cache.Save();  // a cache that cannot be written only costs the next check time
+  return report;
 }
 
 }  // namespace fw::checker

@@ -59,6 +59,7 @@ struct Report {
   std::vector<Section> sections;                // in the order of the menu buttons
   std::vector<Track> playlist;                  // in play order
   std::vector<Problem> problems;
+  std::size_t unchangedFiles = 0;  // judged by an earlier check's verdict, not read
 };
 
 // The issue folder cannot be read at all.
@@ -67,7 +68,14 @@ class FolderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+struct CheckOptions {
+  // Keep verdicts between checks (see verdict_cache.h), so that files unchanged since
+  // the last check are not read again.
+  bool cache = false;
+  std::string cacheFile;  // empty: CacheFileFor the issue folder
+};
+
 // Checks the issue whose root is folder, as `fernwick folder` would show it.
-Report CheckIssue(const std::string& folder);
+Report CheckIssue(const std::string& folder, const CheckOptions& options = {});
 
 }  // namespace fw::checker

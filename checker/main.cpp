@@ -1,4 +1,5 @@
-// fernwick-check [--json] ISSUE-FOLDER: what the viewer will make of an issue folder.
+// fernwick-check [--json] [--no-cache] ISSUE-FOLDER: what the viewer will make of an issue
+// folder.
 // Exit status: 0 no problems, 1 problems, 2 the folder cannot be read or a wrong command line.
 #include <exception>
 #include <iostream>
@@ -12,14 +13,18 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: fernwick-check [--json] ISSUE-FOLDER\n"
+    "Usage: fernwick-check [--json] [--no-cache] ISSUE-FOLDER\n"
     "Show what fernwick will make of an issue folder: each section with its\n"
     "categories and files in listing order, the playlist in play order with each\n"
     "module's title line, and every problem a reader would run into, with the file\n"
     "and the reason (the error box's text where the viewer shows one).\n"
     "\n"
+    "Verdicts are kept under $XDG_CACHE_HOME/fernwick/check (or ~/.cache), so a\n"
+    "check run again reads only the files changed since the last one.\n"
+    "\n"
     "Options:\n"
     "  --json         the same report as one JSON object\n"
+    "  --no-cache     read every file, and keep no verdicts\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
@@ -36,6 +41,7 @@ int Fail(const std::string& message) {
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   bool json = false;
+  bool cache = true;
   bool onlyOperands = false;
   std::vector<std::string> folders;
   for (const std::string& arg : args) {
@@ -49,6 +55,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (!onlyOperands && arg == "--json") {
       json = true;
+    } else if (!onlyOperands && arg == "--no-cache") {
+      cache = false;
     } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option '" + arg + "' (try --help)");
     } else {
@@ -60,7 +68,7 @@ int main(int argc, char** argv) {
     return Fail("more than one issue folder given: '" + folders[0] + "' and '" + folders[1] + "'");
   }
   try {
-    const fw::checker::Report report = fw::checker::CheckIssue(folders[0]);
+    const fw::checker::Report report = fw::checker::CheckIssue(folders[0], {.cache = cache, .cacheFile = {}});
     std::cout << (json ? fw::checker::JsonReport(report) : fw::checker::TextReport(report));
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the report");

@@ -2,7 +2,9 @@
 // 100 categories. Measured: the viewer's listers listing every section and category (as
 // a reader opening each one makes them), the check in process, and a whole run of
 // fernwick-check, and as a floor for any check that looks inside the files, reading each
-// file once. The ratios to the listing are printed at the end.
+// file once. Then the same checks run again with the verdicts kept by the last one, as
+// an issue maker checking again and again while editing: unchanged, and with one file
+// in a hundred changed. The ratios to the listing are printed at the end.
 //
 // The check reads and decodes every file once; the listing reads only the folders. The
 // files are small (a few kilobytes), so the ratio shows the cost per file of the check,
@@ -156,9 +158,72 @@ void CheckInProcess(benchmark::State& state) {
 }
 BENCHMARK(CheckInProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A folder for kept verdicts, made once per run.
+const std::string& CacheFolder() {
+  static const std::string folder = [] {
+    std::string pattern = std::filesystem::temp_directory_path() / "fernwick-check-cache-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    return pattern;
+  }();
+  return folder;
+}
+
+const fw::checker::CheckOptions& Kept() {
+  static const fw::checker::CheckOptions options{.cache = true,
+                                                 .cacheFile = CacheFolder() + "/verdicts"};
+  return options;
+}
+
+// Checks again with the verdicts of the check before; every `changeEvery`th file is
+// touched before each check (0: none), so it is read again.
+void CheckAgain(benchmark::State& state, int changeEvery) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(BenchIssue().Root())) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  fw::checker::CheckIssue(BenchIssue().Root(), Kept());
+  std::size_t unchanged = 0, problems = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; changeEvery > 0 && i < files.size(); i += changeEvery) {
+      std::filesystem::last_write_time(files[i], std::filesystem::file_time_type::clock::now());
+    }
+    state.ResumeTiming();
+    const fw::checker::Report report = fw::checker::CheckIssue(BenchIssue().Root(), Kept());
+    unchanged = report.unchangedFiles;
+    problems = report.problems.size();
+    benchmark::DoNotOptimize(problems);
+  }
+  if (problems != 0) state.SkipWithError("the bench issue has problems");
+  state.counters["unchanged"] = static_cast<double>(unchanged);
+}
+BENCHMARK_CAPTURE(CheckAgain, Unchanged, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(CheckAgain, OneInAHundredChanged, 100)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+void CheckWholeRunAgain(benchmark::State& state) {
+  const std::string command = "XDG_CACHE_HOME='" + CacheFolder() + "' '" + FERNWICK_CHECK +
+                              "' '" + BenchIssue().Root() + "' > /dev/null";
+  if (std::system(command.c_str()) != 0) {  // the first check, which keeps the verdicts
+    state.SkipWithError(("failed: " + command).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) {
+      state.SkipWithError(("failed: " + command).c_str());
+      return;
+    }
+  }
+}
+BENCHMARK(CheckWholeRunAgain)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void CheckWholeRun(benchmark::State& state) {
-  const std::string command =
-      std::string("'") + FERNWICK_CHECK + "' '" + BenchIssue().Root() + "' > /dev/null";
+  const std::string command = std::string("'") + FERNWICK_CHECK + "' --no-cache '" +
+                              BenchIssue().Root() + "' > /dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
       state.SkipWithError(("failed: " + command).c_str());
@@ -184,7 +249,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void PrintRatios() const {
     const auto listing = seconds_.find("ViewerListsTheIssue");
     if (listing == seconds_.end()) return;
-    for (const char* name : {"ReadEveryFile", "CheckInProcess", "CheckWholeRun"}) {
+    for (const char* name :
+         {"ReadEveryFile", "CheckInProcess", "CheckWholeRun", "CheckAgain/Unchanged",
+          "CheckAgain/OneInAHundredChanged", "CheckWholeRunAgain"}) {
       const auto check = seconds_.find(name);
       if (check == seconds_.end()) continue;
       std::printf("%s / ViewerListsTheIssue = %.1f (%.0f us a file)\n", name,
@@ -205,6 +272,8 @@ int main(int argc, char** argv) {
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.PrintRatios();
+  std::error_code ignored;
+  std::filesystem::remove_all(CacheFolder(), ignored);
   benchmark::Shutdown();
   return 0;
 }

@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "checker/check.h"
 #include "checker/report.h"
+#include "checker/verdict_cache.h"
 #include "platform/audio/bass.h"
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/testing/encoders.h"
@@ -270,6 +273,46 @@ TEST(CheckerTest, JsonHoldsTheSameReport) {
       << json;
 }
 
+// Counts the files opened below a folder while it lives.
+class OpenCounter {
+ public:
+  explicit OpenCounter(const std::string& root) : inotify_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(inotify_, 0);
+    std::vector<std::string> watched = {root};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      if (entry.is_directory()) watched.push_back(entry.path().string());
+    }
+    for (const std::string& folder : watched) {
+      const int watch = inotify_add_watch(inotify_, folder.c_str(), IN_OPEN);
+      EXPECT_GE(watch, 0);
+      folders_[watch] = folder;
+    }
+  }
+  ~OpenCounter() { close(inotify_); }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+
+  // Opens of each file since the last call.
+  std::map<std::string, int> Opens() {
+    std::map<std::string, int> opens;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; (n = read(inotify_, buffer, sizeof buffer)) > 0;) {
+      for (char* p = buffer; p < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(p);
+        if (!(event->mask & IN_ISDIR) && event->len > 0) {
+          ++opens[folders_[event->wd] + "/" + event->name];
+        }
+        p += sizeof(inotify_event) + event->len;
+      }
+    }
+    return opens;
+  }
+
+ private:
+  int inotify_;
+  std::map<int, std::string> folders_;
+};
+
 // Every file is opened at most once, modules included: the playlist and the music
 // section's listing share one load.
 TEST(CheckerTest, OpensEveryFileAtMostOnce) {
@@ -278,40 +321,127 @@ TEST(CheckerTest, OpensEveryFileAtMostOnce) {
   WriteModule(tree, "MAG/MUSIC/BEATS/other.mod", "Other");
   WriteModule(tree, "MAG/MUSIC/DRUMS/third.mod", "Third");
   tree.File("MAG/ASCII/ART/notes.txt");
-  const int inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  ASSERT_GE(inotify, 0);
-  std::map<int, std::string> folders;
-  std::vector<std::string> watched = {tree.Root()};
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root())) {
-    if (entry.is_directory()) watched.push_back(entry.path().string());
-  }
-  for (const std::string& folder : watched) {
-    const int watch = inotify_add_watch(inotify, folder.c_str(), IN_OPEN);
-    ASSERT_GE(watch, 0);
-    folders[watch] = folder;
-  }
+  OpenCounter counter(tree.Root());
 
   const Report report = CheckIssue(tree.Root());
   EXPECT_EQ(report.playlist.size(), 3u);
 
-  std::map<std::string, int> opens;
-  alignas(inotify_event) char buffer[65536];
-  for (ssize_t n; (n = read(inotify, buffer, sizeof buffer)) > 0;) {
-    for (char* p = buffer; p < buffer + n;) {
-      const auto* event = reinterpret_cast<const inotify_event*>(p);
-      if (!(event->mask & IN_ISDIR) && event->len > 0) {
-        ++opens[folders[event->wd] + "/" + event->name];
-      }
-      p += sizeof(inotify_event) + event->len;
-    }
-  }
-  close(inotify);
+  std::map<std::string, int> opens = counter.Opens();
   for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.Root())) {
     if (!entry.is_regular_file()) continue;
     // Every file but the text file, which opens nothing, is read once.
     const int expected = entry.path().filename() == "notes.txt" ? 0 : 1;
     EXPECT_EQ(opens[entry.path().string()], expected) << entry.path();
   }
+}
+
+// A check run again with kept verdicts gives the same report and reads only the
+// start page and the files changed since; a changed file is judged afresh.
+TEST(CheckerCacheTest, UnchangedFilesAreNotReadAgainAndChangedOnesAreJudgedAfresh) {
+  TempTree tree, cache;
+  MakeCleanIssue(tree);
+  WriteModule(tree, "MAG/MUSIC/BEATS/other.mod", "Other");
+  WriteBytes(tree.Path("MAG/MUSIC/BEATS/broken.mod"),
+             modgen::MakeBrokenModule(modgen::Format::kMod, modgen::Breakage::kGarbage));
+  WritePng(tree, "MAG/HIRES/PICS/sea.png", 32, 32);
+  const CheckOptions options{.cache = true, .cacheFile = cache.Path("verdicts")};
+
+  const Report first = CheckIssue(tree.Root(), options);
+  EXPECT_EQ(first.unchangedFiles, 0u);
+  OpenCounter counter(tree.Root());
+  const Report second = CheckIssue(tree.Root(), options);
+  EXPECT_EQ(TextReport(second), TextReport(first));
+  EXPECT_EQ(JsonReport(second), JsonReport(first));
+  EXPECT_EQ(second.unchangedFiles, 6u);  // 3 modules, a page, 2 pictures
+  std::map<std::string, int> opens = counter.Opens();
+  EXPECT_EQ(opens.size(), 1u);
+  EXPECT_EQ(opens[tree.Path("tidewell.png")], 1);
+
+  // A good picture goes bad, the broken module is mended, and a title changes.
+  WriteBytes(tree.Path("MAG/HIRES/PICS/sea.png"), std::vector<std::uint8_t>(100, 0x42));
+  WriteModule(tree, "MAG/MUSIC/BEATS/broken.mod", "Mended");
+  WriteModule(tree, "MAG/MUSIC/BEATS/other.mod", "Renamed");
+  counter.Opens();  // the writes above
+  const Report third = CheckIssue(tree.Root(), options);
+  EXPECT_EQ(third.unchangedFiles, 3u);
+  opens = counter.Opens();
+  for (const char* changed : {"MAG/HIRES/PICS/sea.png", "MAG/MUSIC/BEATS/broken.mod",
+                              "MAG/MUSIC/BEATS/other.mod"}) {
+    EXPECT_EQ(opens[tree.Path(changed)], 1) << changed;
+  }
+  EXPECT_EQ(opens[tree.Path("MAG/HIRES/PICS/sky.png")], 0);
+  EXPECT_EQ(TextReport(third), TextReport(CheckIssue(tree.Root())));
+}
+
+// The cache is a convenience: one that is damaged, from another checker, or cannot be
+// written changes nothing in the report.
+TEST(CheckerCacheTest, AnUnusableCacheIsIgnored) {
+  TempTree tree, cache;
+  MakeCleanIssue(tree);
+  WriteBytes(tree.Path("MAG/MUSIC/BEATS/broken.mod"),
+             modgen::MakeBrokenModule(modgen::Format::kMod, modgen::Breakage::kGarbage));
+  const std::string expected = TextReport(CheckIssue(tree.Root()));
+  const std::string file = cache.Path("verdicts");
+  CheckIssue(tree.Root(), {.cache = true, .cacheFile = file});
+  std::ifstream in(file, std::ios::binary);
+  const std::string good{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_FALSE(good.empty());
+
+  struct Case {
+    const char* name;
+    std::string contents;
+  };
+  const std::string identity_line = good.substr(0, good.find('\n', good.find('\n') + 1) + 1);
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"garbage", std::string(500, '\x07')},
+      {"cut inside an entry", good.substr(0, good.size() - 9)},
+      {"a verdict flipped with a bad field", identity_line + "m\tx\t1\t2\t3\t4\t5\t7\t\t\n"},
+      {"another checker", "fernwick-check verdicts 1\nsomething else\n" +
+                              good.substr(identity_line.size())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(file, std::vector<std::uint8_t>(c.contents.begin(), c.contents.end()));
+    const Report report = CheckIssue(tree.Root(), {.cache = true, .cacheFile = file});
+    EXPECT_EQ(TextReport(report), expected);
+    EXPECT_EQ(report.unchangedFiles, 0u);
+  }
+  // A cache that cannot be written: its folder is a file.
+  const Report report =
+      CheckIssue(tree.Root(), {.cache = true, .cacheFile = tree.Path("tidewell.png/verdicts")});
+  EXPECT_EQ(TextReport(report), expected);
+}
+
+// Titles and names may hold any byte; the ones the file format uses come back whole.
+TEST(CheckerCacheTest, VerdictsKeepEveryByte) {
+  TempTree cache;
+  const std::string file = cache.Path("verdicts");
+  const Fingerprint print{1, 2, 3, 4, 5};
+  const std::string odd = "tab\there\nnew line\\back\rslash \xff\x01";
+  {
+    VerdictCache writer(file, "me");
+    writer.Put('m', "/issue/" + odd, print, {true, odd, ""});
+    writer.Put('s', "/issue/b.png", print, {false, "", "Damaged PNG file: " + odd});
+    ASSERT_TRUE(writer.Save());
+  }
+  VerdictCache reader(file, "me");
+  reader.Load();
+  const std::optional<Verdict> module = reader.Find('m', "/issue/" + odd, print);
+  ASSERT_TRUE(module.has_value());
+  EXPECT_TRUE(module->ok);
+  EXPECT_EQ(module->text, odd);
+  const std::optional<Verdict> picture = reader.Find('s', "/issue/b.png", print);
+  ASSERT_TRUE(picture.has_value());
+  EXPECT_EQ(picture->reason, "Damaged PNG file: " + odd);
+  EXPECT_FALSE(reader.Find('p', "/issue/b.png", print)) << "a page is another check";
+  Fingerprint touched = print;
+  touched.changed_ns += 1;
+  EXPECT_FALSE(reader.Find('s', "/issue/b.png", touched));
+
+  VerdictCache stranger(file, "someone else");
+  stranger.Load();
+  EXPECT_FALSE(stranger.Find('m', "/issue/" + odd, print));
 }
 
 TEST(CheckerTest, UnreadableFolderIsAnError) {
@@ -332,7 +462,10 @@ struct Outcome {
 Outcome RunChecker(const std::string& args) {
   const std::string errFile =
       std::filesystem::temp_directory_path() / ("fernwick-check-err-" + std::to_string(getpid()));
-  const std::string command = std::string(FERNWICK_CHECK) + " " + args + " 2>" + errFile;
+  // Verdicts are kept in a folder of the test's own.
+  static const TempTree cache;
+  const std::string command = "XDG_CACHE_HOME=" + cache.Root() + " " +
+                              std::string(FERNWICK_CHECK) + " " + args + " 2>" + errFile;
   Outcome run;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return run;
@@ -373,11 +506,13 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
        "fernwick-check: cannot read issue folder '" + tree.Path("missing") +
            "': No such file or directory\n"},
       {file, 2, "", "fernwick-check: cannot read issue folder '" + file + "': Not a directory\n"},
-      {"--help", 0, "Usage: fernwick-check [--json] ISSUE-FOLDER\n", ""},
+      {"--help", 0, "Usage: fernwick-check [--json] [--no-cache] ISSUE-FOLDER\n", ""},
       {"--version", 0, "fernwick-check 1.", ""},
       {tree.Root(), 0, "Problems: 0\n", ""},
       {"--json " + tree.Root(), 0, "\"problems\": [\n  ]\n}\n", ""},
       {broken.Root(), 1, "Problems: 1\n", ""},
+      {broken.Root(), 1, "Problems: 1\n", ""},  // again, from the kept verdicts
+      {"--no-cache " + broken.Root(), 1, "Problems: 1\n", ""},
       {"-- " + broken.Root() + " --json", 2, "", ""},
   };
   for (const Case& c : cases) {

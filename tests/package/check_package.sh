@@ -56,7 +56,7 @@ lintian --fail-on error "$deb" ||
 
 # The installed checker on the installed sample: its one text file opens nothing.
 set +e
-report="$("$root/usr/bin/fernwick-check" "$root/usr/share/fernwick/sample")"
+report="$(XDG_CACHE_HOME="$root/cache" "$root/usr/bin/fernwick-check" "$root/usr/share/fernwick/sample")"
 status=$?
 set -e
 [ "$status" -eq 1 ] || fail "fernwick-check on the sample: status $status"
