@@ -55,6 +55,10 @@ std::size_t PlannedWords(const Picture& picture);
 inline void GrowPixels(Picture* picture, std::size_t words) {
   if (picture->pixels.size() < words) picture->pixels.resize(words, 0xFF000000u);
 }
+// The same for words the decoder writes at once, every one: they are left unmade.
+inline void ExtendPixels(Picture* picture, std::size_t words) {
+  if (picture->pixels.size() < words) picture->pixels.resize(words);
+}
 
 // Keeps only the planned part of a whole picture, for decoders that cannot stop early.
 Picture KeepPlanned(Picture whole, const ShownParts* parts);

@@ -176,7 +176,7 @@ bool ReadBands(JpegDecoder* d, const PixelBand* bands, std::size_t count, int de
       JSAMPROW rows[kRowsPerCall];
       const JDIMENSION first = cinfo.output_scanline - top;
       const JDIMENSION n = std::min(kRowsPerCall, bottom - cinfo.output_scanline);
-      GrowPixels(picture, bands[b].offset + static_cast<std::size_t>(first + n) * r.width);
+      ExtendPixels(picture, bands[b].offset + static_cast<std::size_t>(first + n) * r.width);
       for (JDIMENSION i = 0; i < n; ++i) {
         rows[i] = reinterpret_cast<JSAMPROW>(straight ? base + static_cast<std::size_t>(first + i) *
                                                                    r.width

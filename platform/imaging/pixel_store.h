@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace fw::imaging::pixel_store {
@@ -58,6 +59,16 @@ struct PixelAllocator {
     return static_cast<T*>(pixel_store::Allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t n) noexcept { pixel_store::Free(p, n * sizeof(T)); }
+  // resize(n) leaves new words unmade: a decoder writes every word it asks for,
+  // and a separate fill would cost a pass over the picture.
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <class U>
   bool operator==(const PixelAllocator<U>&) const noexcept {
     return true;

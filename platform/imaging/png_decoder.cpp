@@ -145,7 +145,7 @@ bool ReadPlannedRows(png_structp png, const PngHeader& header, const PixelBand* 
     for (; y < static_cast<png_uint_32>(r.Bottom()); ++y) {
       std::uint32_t* dest = pixels + end;
       end += static_cast<std::size_t>(r.width);
-      GrowPixels(picture, end);
+      ExtendPixels(picture, end);
       if (straight) {
         png_read_row(png, reinterpret_cast<png_bytep>(dest), nullptr);
       } else if (header.indexed) {
