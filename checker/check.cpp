@@ -163,12 +163,13 @@ class WorkPool {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait(lock, [this] { return closing_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
+        if (jobs_.empty()) break;
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
       job();
     }
+    imaging::EndPictureThread();
   }
 
   std::mutex mutex_;

@@ -71,3 +71,11 @@ Picture DecodeBmp(Bytes data, const ShownParts* parts) {
 }
 
 }  // namespace fw::imaging::detail
+
+namespace fw::imaging {
+
+void EndPictureThread() {
+  SDL_TLSCleanup();
+}
+
+}  // namespace fw::imaging

@@ -55,4 +55,9 @@ Picture LoadPictureParts(const std::string& path, const ShownParts& parts);
 Picture DecodePictureParts(std::span<const std::uint8_t> data, std::string_view extension,
                            const ShownParts& parts);
 
+// Frees what the decoders keep for the calling thread (SDL's error text, set by
+// the BMP reader). For a thread of one's own that loads pictures and then ends
+// before the program does.
+void EndPictureThread();
+
 }  // namespace fw::imaging

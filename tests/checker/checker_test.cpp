@@ -23,6 +23,7 @@
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/testing/encoders.h"
 #include "tests/content/temp_tree.h"
+#include "tests/imaging/bmp_writer.h"
 #include "tools/modgen/fixtures.h"
 #include "tools/modgen/writer.h"
 
@@ -487,6 +488,14 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
   TempTree broken;
   MakeCleanIssue(broken);
   broken.File("MAG/HIRES/PICS/photo.tga");
+  // The BMP reader leaves per-thread state in the decoding threads, which must be
+  // freed as they end (a sanitizer build reports it on stderr otherwise).
+  TempTree bitmaps;
+  MakeCleanIssue(bitmaps);
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp", "d.bmp"}) {
+    WriteBytes(bitmaps.Path(std::string("MAG/HIRES/PICS/") + name),
+               imaging::testing::WriteBmp(imaging::Picture(40, 30), {}));
+  }
   const std::string file = tree.File("plain.txt");
 
   struct Case {
@@ -512,6 +521,7 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
       {"--json " + tree.Root(), 0, "\"problems\": [\n  ]\n}\n", ""},
       {broken.Root(), 1, "Problems: 1\n", ""},
       {broken.Root(), 1, "Problems: 1\n", ""},  // again, from the kept verdicts
+      {"--no-cache " + bitmaps.Root(), 0, "Problems: 0\n", ""},
       {"--no-cache " + broken.Root(), 1, "Problems: 1\n", ""},
       {"-- " + broken.Root() + " --json", 2, "", ""},
   };
