@@ -58,6 +58,9 @@ struct PngHeader {
   // through this table, which is quicker than libpng's chain of transforms.
   bool indexed = false;
   std::uint32_t palette[256] = {};
+  // Plain 8-bit RGB stored row by row is read as it is stored and made into words
+  // in one pass, where libpng's filler and bgr transforms take two.
+  bool rgb = false;
 };
 
 void FillPalette(png_structp png, png_infop info, PngHeader* header) {
@@ -91,6 +94,13 @@ bool ReadHeader(png_structp png, png_infop info, PngHeader* header) {
     header->indexed = true;
     FillPalette(png, info, header);
     png_set_packing(png);
+    png_read_update_info(png, info);
+    header->rowbytes = png_get_rowbytes(png, info);
+    return true;
+  }
+  if (header->color_type == PNG_COLOR_TYPE_RGB && header->bit_depth == 8 &&
+      header->interlace == PNG_INTERLACE_NONE && !png_get_valid(png, info, PNG_INFO_tRNS)) {
+    header->rgb = true;
     png_read_update_info(png, info);
     header->rowbytes = png_get_rowbytes(png, info);
     return true;
@@ -140,7 +150,8 @@ bool ReadPlannedRows(png_structp png, const PngHeader& header, const PixelBand* 
   for (std::size_t b = 0; b < count; ++b) {
     const PixelRect& r = bands[b].rect;
     for (; y < static_cast<png_uint_32>(r.top); ++y) png_read_row(png, row, nullptr);
-    const bool straight = !header.indexed && r.width == static_cast<int>(header.width);
+    const bool straight =
+        !header.indexed && !header.rgb && r.width == static_cast<int>(header.width);
     std::size_t end = bands[b].offset;
     for (; y < static_cast<png_uint_32>(r.Bottom()); ++y) {
       std::uint32_t* dest = pixels + end;
@@ -152,6 +163,13 @@ bool ReadPlannedRows(png_structp png, const PngHeader& header, const PixelBand* 
         png_read_row(png, row, nullptr);
         const png_bytep indices = row + r.left;
         for (int x = 0; x < r.width; ++x) dest[x] = header.palette[indices[x]];
+      } else if (header.rgb) {
+        png_read_row(png, row, nullptr);
+        const png_bytep rgb = row + static_cast<std::size_t>(r.left) * 3;
+        for (int x = 0; x < r.width; ++x) {
+          dest[x] = 0xFF000000u | static_cast<std::uint32_t>(rgb[3 * x]) << 16 |
+                    static_cast<std::uint32_t>(rgb[3 * x + 1]) << 8 | rgb[3 * x + 2];
+        }
       } else {
         png_read_row(png, row, nullptr);
         std::memcpy(dest, row + static_cast<std::size_t>(r.left) * 4,
@@ -231,7 +249,7 @@ Picture DecodePng(Bytes data, const ShownParts* parts) {
     ThrowDamaged(kType, "the data cannot hold " + std::to_string(header.width) + "x" +
                             std::to_string(header.height) + " pixels");
   }
-  const std::size_t bytes_per_pixel = header.indexed ? 1 : 4;
+  const std::size_t bytes_per_pixel = header.indexed ? 1 : header.rgb ? 3 : 4;
   if (header.rowbytes != static_cast<std::size_t>(header.width) * bytes_per_pixel) {
     ThrowDamaged(kType, "unexpected row layout");
   }
