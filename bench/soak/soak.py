@@ -342,6 +342,19 @@ class Soak:
             self.dismiss_boxes()
         self.s.click(*centre(MENU["info"]))
 
+    def open_every_file(self):
+        """Opens each listed page, picture and module once before the clock starts,
+        so every decoder's code is paged in during warm-up, not at the first random
+        pick of its kind (a step of several MiB of file-backed memory)."""
+        for section in ("ascii", "hires", "music"):
+            for row in range(3):
+                for line in range(10):
+                    self.open_file(section, row, line)
+                    time.sleep(0.05)
+                    self.dismiss_boxes()
+        self.s.click(*centre(TRANSPORT["stop"]))
+        self.s.click(*centre(MENU["info"]))
+
     # ---- random actions
 
     def act(self):
@@ -527,6 +540,7 @@ def main():
         session.start_program()
         soak = Soak(session, args)
         soak.learn_expected_boxes()
+        soak.open_every_file()
         crashed, samples = soak.run()
         if not crashed:
             # Leave by the rabbit, as a user would, so the sanitizers see a clean exit.
