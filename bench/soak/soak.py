@@ -346,12 +346,19 @@ class Soak:
         """Opens each listed page, picture and module once before the clock starts,
         so every decoder's code is paged in during warm-up, not at the first random
         pick of its kind (a step of several MiB of file-backed memory)."""
-        for section in ("ascii", "hires", "music"):
+        for section in ("ascii", "music"):
             for row in range(3):
                 for line in range(10):
                     self.open_file(section, row, line)
                     time.sleep(0.05)
                     self.dismiss_boxes()
+        # A picture category may list more than ten: step through it with Down.
+        for row in range(3):
+            self.open_file("hires", row, 0)
+            for _ in range(24):
+                self.s.key("Down")
+                time.sleep(0.05)
+                self.dismiss_boxes()
         self.s.click(*centre(TRANSPORT["stop"]))
         self.s.click(*centre(MENU["info"]))
 
