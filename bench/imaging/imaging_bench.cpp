@@ -4,7 +4,7 @@
 // of ratios:
 //   load/raw          whole load against the raw loop, with the pixel store keeping
 //                     freed buffers (a viewer loading picture after picture);
-//   fresh             the same with every buffer freshly mapped;
+//   fresh             the same without the store: every buffer new from the heap;
 //   load/into         whole load against the raw loop asked for our pixel words and
 //                     storing every row in a reused picture buffer: what our code
 //                     adds to the decoder's own work;

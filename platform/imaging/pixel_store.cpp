@@ -75,6 +75,8 @@ void* Allocate(std::size_t bytes) {
   const std::size_t length = MappedLength(bytes);
   std::lock_guard lock(s.mutex);
   s.last_use = std::chrono::steady_clock::now();
+  // Without keeping, the ordinary heap: under AddressSanitizer it guards the ends.
+  if (!s.keeping) return ::operator new(bytes);
   // The smallest kept buffer that fits without wasting more than it holds.
   std::size_t best = s.kept.size();
   for (std::size_t i = 0; i < s.kept.size(); ++i) {
@@ -107,7 +109,10 @@ void Free(void* p, std::size_t bytes) {
   std::lock_guard lock(s.mutex);
   s.last_use = std::chrono::steady_clock::now();
   const auto it = std::find_if(s.live.begin(), s.live.end(), [p](const Block& b) { return b.p == p; });
-  if (it == s.live.end()) return;  // cannot happen: every large buffer is listed
+  if (it == s.live.end()) {  // taken from the heap while keeping was off
+    ::operator delete(p);
+    return;
+  }
   const Block block = *it;
   s.live.erase(it);
   if (!s.keeping || block.length > kKeptBytes) {

@@ -31,8 +31,9 @@ void Release();
 // kept for a run of pictures, not for good.
 void ReleaseIdle(std::chrono::steady_clock::duration idle,
                  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now());
-// Keeping is off under AddressSanitizer, which cannot see inside a reused
-// buffer; tests switch it on to check the keeping itself.
+// While keeping is off every buffer comes from the ordinary heap. It is off under
+// AddressSanitizer, which cannot see inside a reused buffer nor past the end of a
+// mapped one; tests switch it on to check the keeping itself.
 void SetKeeping(bool on);
 bool Keeping();
 

@@ -84,9 +84,16 @@ TEST_F(PixelStoreTest, KeepsAtMostItsCountAndBytesAndHandsAllBackOnRelease) {
   EXPECT_EQ(stats.kept_buffers, 0u);
   EXPECT_EQ(stats.kept_bytes, 0u);
 
+  // A buffer mapped while keeping was on is unmapped after it is switched off;
+  // one taken while it is off comes from the heap.
+  void* mapped = store::Allocate(8 * kMiB);
   store::SetKeeping(false);
+  const std::size_t maps = store::GetStats().mapped;
   void* p = store::Allocate(8 * kMiB);
+  std::memset(p, 0x11, 8 * kMiB);
+  EXPECT_EQ(store::GetStats().mapped, maps) << "the heap serves while keeping is off";
   store::Free(p, 8 * kMiB);
+  store::Free(mapped, 8 * kMiB);
   EXPECT_EQ(store::GetStats().kept_buffers, 0u) << "nothing is kept while keeping is off";
 }
 
