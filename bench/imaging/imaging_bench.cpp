@@ -4,7 +4,8 @@
 // of ratios:
 //   load/raw          whole load against the raw loop, with the pixel store keeping
 //                     freed buffers (a viewer loading picture after picture);
-//   fresh             the same without the store: every buffer new from the heap;
+//   fresh             the same with no kept buffer: each a new mapping, as the
+//                     first picture of a run gets;
 //   load/into         whole load against the raw loop asked for our pixel words and
 //                     storing every row in a reused picture buffer: what our code
 //                     adds to the decoder's own work;
@@ -157,8 +158,10 @@ void Paired(benchmark::State& state, const Sample& sample, bool keep) {
   const fw::imaging::ShownParts top_left = PartsFor(Box::kTopLeft);
   const fw::imaging::ShownParts centred = PartsFor(Box::kCentred);
   const fw::imaging::ShownParts screen = PartsFor(Box::kScreen);
-  const bool was_keeping = fw::imaging::pixel_store::Keeping();
-  fw::imaging::pixel_store::SetKeeping(keep);
+  // Without keeping, every load starts with no kept buffer, as a first picture does.
+  const auto forget = [keep] {
+    if (!keep) fw::imaging::pixel_store::Release();
+  };
   double raw = 0, raw_into = 0, load = 0, shown_top_left = 0, shown_centred = 0, shown_screen = 0;
   std::vector<std::uint32_t> into;
   const auto timed = [](double* total, auto&& work) {
@@ -175,23 +178,26 @@ void Paired(benchmark::State& state, const Sample& sample, bool keep) {
       benchmark::DoNotOptimize(jpeg ? fw::imaging::testing::RawDecodeJpegInto(bytes, &into)
                                     : fw::imaging::testing::RawDecodePngInto(bytes, &into));
     });
+    forget();
     timed(&load, [&] {
       benchmark::DoNotOptimize(fw::imaging::DecodePicture(bytes, sample.type).pixels.data());
     });
+    forget();
     timed(&shown_top_left, [&] {
       benchmark::DoNotOptimize(
           fw::imaging::DecodePictureParts(bytes, sample.type, top_left).pixels.data());
     });
+    forget();
     timed(&shown_centred, [&] {
       benchmark::DoNotOptimize(
           fw::imaging::DecodePictureParts(bytes, sample.type, centred).pixels.data());
     });
+    forget();
     timed(&shown_screen, [&] {
       benchmark::DoNotOptimize(
           fw::imaging::DecodePictureParts(bytes, sample.type, screen).pixels.data());
     });
   }
-  fw::imaging::pixel_store::SetKeeping(was_keeping);
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = raw / n * 1e3;
   state.counters["load_ms"] = load / n * 1e3;
