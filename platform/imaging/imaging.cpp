@@ -1,7 +1,6 @@
 #include "platform/imaging/imaging.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

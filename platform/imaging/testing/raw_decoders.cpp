@@ -11,15 +11,28 @@
 
 namespace fw::imaging::testing {
 
+namespace {
+
+// Reads the header from memory and starts decompressing, to RGB (or grey), or to
+// `colour` when given.
+void StartJpeg(std::span<const std::uint8_t> data, jpeg_decompress_struct* cinfo,
+               jpeg_error_mgr* error, J_COLOR_SPACE colour = JCS_UNKNOWN) {
+  cinfo->err = jpeg_std_error(error);
+  jpeg_create_decompress(cinfo);
+  jpeg_mem_src(cinfo, data.data(), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(cinfo, TRUE);
+  cinfo->out_color_space = colour != JCS_UNKNOWN      ? colour
+                           : cinfo->num_components == 1 ? JCS_GRAYSCALE
+                                                        : JCS_RGB;
+  jpeg_start_decompress(cinfo);
+}
+
+}  // namespace
+
 std::size_t RawDecodeJpeg(std::span<const std::uint8_t> data) {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = cinfo.num_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
-  jpeg_start_decompress(&cinfo);
+  StartJpeg(data, &cinfo, &error);
   std::vector<JSAMPLE> row(static_cast<std::size_t>(cinfo.output_width) * cinfo.output_components);
   while (cinfo.output_scanline < cinfo.output_height) {
     JSAMPROW pointer = row.data();
@@ -35,12 +48,7 @@ std::size_t RawDecodeJpegInto(std::span<const std::uint8_t> data,
                               std::vector<std::uint32_t>* out) {
   jpeg_decompress_struct cinfo{};
   jpeg_error_mgr error{};
-  cinfo.err = jpeg_std_error(&error);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  cinfo.out_color_space = JCS_EXT_BGRX;
-  jpeg_start_decompress(&cinfo);
+  StartJpeg(data, &cinfo, &error, JCS_EXT_BGRX);
   const std::size_t width = cinfo.output_width;
   const std::size_t pixels = width * cinfo.output_height;
   if (out->size() < pixels) out->resize(pixels);
