@@ -96,6 +96,8 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" cmake -S . -B "$was
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
   cmake --build "$wasm" --target fernwick -j"$jobs" >/dev/null
 
+echo "$prefix" >"$wasm/libs-prefix"
+
 # --- the site
 if [ -f "$issue" ]; then
   unpacked=$(mktemp -d)

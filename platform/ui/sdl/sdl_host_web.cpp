@@ -262,8 +262,8 @@ void ShowBlockingMessage(const std::string& title, const std::string& text) {
 
 }  // namespace fw::ui
 
-// What the page's tests read: the text of an element by name, and the text of
-// the box on show. Empty strings when there is none.
+// What the page's tests read: the text of an element by name, and the place and
+// text of the box on show. Empty strings when there is none.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* fernwick_element_text(const char* name) {
   static std::string text;
@@ -274,11 +274,15 @@ EMSCRIPTEN_KEEPALIVE const char* fernwick_element_text(const char* name) {
   return text.c_str();
 }
 
-EMSCRIPTEN_KEEPALIVE const char* fernwick_dialog_text() {
+// "left top width height" on the first line, then the text; empty with no box.
+EMSCRIPTEN_KEEPALIVE const char* fernwick_dialog() {
   static std::string text;
   text.clear();
   if (fw::ui::running) {
-    if (const fw::ui::Dialog* d = fw::ui::running->CurrentDialog()) text = d->text;
+    if (const fw::ui::Dialog* d = fw::ui::running->CurrentDialog()) {
+      text = std::to_string(d->rect.left) + " " + std::to_string(d->rect.top) + " " +
+             std::to_string(d->rect.width) + " " + std::to_string(d->rect.height) + "\n" + d->text;
+    }
   }
   return text.c_str();
 }
