@@ -68,9 +68,11 @@ $(OBJ)/jpeg/jconfigint.h:
 	printf '%s\n' '#define BUILD "fernwick-web"' '#undef inline' '#define INLINE __inline__ __attribute__((always_inline))' \
 	  '#define THREAD_LOCAL' '#define PACKAGE_NAME "libjpeg-turbo"' '#define VERSION "2.1.5"' \
 	  '#define SIZEOF_SIZE_T 4' '#define HAVE_BUILTIN_CTZL' '#define FALLTHROUGH __attribute__((fallthrough));' > $@
-$(OBJ)/jpeg/%.o: $(JPEG)/%.c $(OBJ)/jpeg/jconfig.h $(OBJ)/jpeg/jconfigint.h
-	$(CC) $(OPT) -w -I$(OBJ)/jpeg -I$(JPEG) -c $< -o $@
-$(OBJ)/jpeg/jsimd_none.o: $(JPEG)/jsimd_none.c $(OBJ)/jpeg/jconfig.h $(OBJ)/jpeg/jconfigint.h
+$(OBJ)/jpeg/jversion.h: $(JPEG)/jversion.h.in
+	@mkdir -p $(@D)
+	sed 's/@COPYRIGHT_YEAR@/1991-2023/' $< > $@
+JPEG_HEADERS := $(OBJ)/jpeg/jconfig.h $(OBJ)/jpeg/jconfigint.h $(OBJ)/jpeg/jversion.h
+$(OBJ)/jpeg/%.o: $(JPEG)/%.c $(JPEG_HEADERS)
 	$(CC) $(OPT) -w -I$(OBJ)/jpeg -I$(JPEG) -c $< -o $@
 $(OUT)/lib/libjpeg.a: $(JPEG_OBJS) $(OBJ)/jpeg/jsimd_none.o
 	@mkdir -p $(@D) $(OUT)/include

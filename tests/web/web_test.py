@@ -25,7 +25,9 @@ W, H = 1024, 768
 DEADLINE = 30.0  # seconds any one expected change may take
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                  "--window-size=1024,768"]
+                  "--window-size=1024,768",
+                  # As in a desktop browser: sound only after a gesture.
+                  "--autoplay-policy=user-gesture-required"]
 
 # Places on the skin.
 MUSIC = (355, 108, 116, 34)
