@@ -37,7 +37,7 @@ pins=(
 )
 lib_opt=${FERNWICK_WEB_LIB_OPT:--O2}
 cache=${FERNWICK_WEB_CACHE:-$HOME/.cache/fernwick-web}
-key=$( (printf '%s\n' "${pins[@]}" "$lib_opt"; cat scripts/web/libs.mk; emcc --version | head -1) |
+key=$( (printf '%s\n' "${pins[@]}" "$lib_opt"; cat scripts/web/libs.mk; emcc --version | sed -n 1p) |
   sha256sum | cut -c1-16)
 prefix=$cache/libs-$key
 if [ ! -f "$prefix/.complete" ]; then
@@ -83,20 +83,28 @@ if [ ! -f "$prefix/.complete" ]; then
 fi
 
 # --- the native tool that decodes metafiles for the browser
+# (FERNWICK_NATIVE_BUILD names an existing build to use instead, as the tests do.)
 native=${FERNWICK_NATIVE_BUILD:-build/web-native}
-cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DFERNWICK_TESTS=OFF >/dev/null
+if [ ! -f "$native/CMakeCache.txt" ]; then
+  cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DFERNWICK_TESTS=OFF >/dev/null
+fi
 cmake --build "$native" --target fernwick-webpack -j"$jobs" >/dev/null
 webpack=$native/tools/webpack/fernwick-webpack
+# A build with AddressSanitizer would report the decoders' libraries' leaks at exit.
+export ASAN_OPTIONS=detect_leaks=0
 
 # --- the program for the browser
 wasm=build/wasm
+# The libraries' places are kept in CMake's cache: new libraries, a new build.
+if [ "$(cat "$wasm/libs-prefix" 2>/dev/null)" != "$prefix" ]; then rm -rf "$wasm"; fi
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" cmake -S . -B "$wasm" \
   -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
-  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node -DCMAKE_BUILD_TYPE=Release >/dev/null
+  -DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_EXE_LINKER_FLAGS="-L$prefix/lib" >/dev/null
+echo "$prefix" >"$wasm/libs-prefix"
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
   cmake --build "$wasm" --target fernwick -j"$jobs" >/dev/null
 
-echo "$prefix" >"$wasm/libs-prefix"
 
 # --- the site
 if [ -f "$issue" ]; then

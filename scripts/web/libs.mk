@@ -79,20 +79,18 @@ $(OUT)/lib/libjpeg.a: $(JPEG_OBJS) $(OBJ)/jpeg/jsimd_none.o
 	cp $(JPEG)/jpeglib.h $(JPEG)/jmorecfg.h $(JPEG)/jerror.h $(OBJ)/jpeg/jconfig.h $(OUT)/include/
 	rm -f $@ && $(AR) rcs $@ $^
 
-# --- FreeType, with its own inflate for compressed fonts
-FT_SRCS := autofit/autofit.c base/ftadvanc.c base/ftbbox.c base/ftbdf.c base/ftbitmap.c base/ftcalc.c \
-  base/ftcid.c base/ftdbgmem.c base/ftdebug.c base/ftfntfmt.c base/ftfstype.c base/ftgasp.c \
-  base/ftgloadr.c base/ftglyph.c base/ftgxval.c base/ftinit.c base/ftlcdfil.c base/ftmm.c \
-  base/ftobjs.c base/ftotval.c base/ftoutln.c base/ftpatent.c base/ftpfr.c base/ftrfork.c \
-  base/ftsnames.c base/ftstream.c base/ftstroke.c base/ftsynth.c base/ftsystem.c base/fttrigon.c \
-  base/fttype1.c base/ftutil.c base/ftwinfnt.c bdf/bdf.c cache/ftcache.c cff/cff.c cid/type1cid.c \
-  gzip/ftgzip.c lzw/ftlzw.c pcf/pcf.c pfr/pfr.c psaux/psaux.c pshinter/pshinter.c psnames/psmodule.c \
-  raster/raster.c sfnt/sfnt.c smooth/smooth.c truetype/truetype.c type1/type1.c type42/type42.c \
-  winfonts/winfnt.c
+# --- FreeType; compressed fonts through the zlib above (its own copy would clash)
+FT_SRCS := autofit/autofit.c base/ftbase.c base/ftbbox.c base/ftbdf.c base/ftbitmap.c base/ftcid.c \
+  base/ftdebug.c base/ftfstype.c base/ftgasp.c base/ftglyph.c base/ftgxval.c base/ftinit.c base/ftmm.c \
+  base/ftotval.c base/ftpatent.c base/ftpfr.c base/ftstroke.c base/ftsynth.c base/ftsystem.c \
+  base/fttype1.c base/ftwinfnt.c bdf/bdf.c cache/ftcache.c cff/cff.c cid/type1cid.c gzip/ftgzip.c \
+  lzw/ftlzw.c pcf/pcf.c pfr/pfr.c psaux/psaux.c pshinter/pshinter.c psnames/psmodule.c \
+  raster/raster.c sdf/sdf.c sfnt/sfnt.c smooth/smooth.c svg/svg.c truetype/truetype.c type1/type1.c \
+  type42/type42.c winfonts/winfnt.c
 FT_OBJS := $(FT_SRCS:%.c=$(OBJ)/ft/%.o)
-$(OBJ)/ft/%.o: $(FT)/src/%.c
+$(OBJ)/ft/%.o: $(FT)/src/%.c $(OUT)/lib/libz.a
 	@mkdir -p $(@D)
-	$(CC) $(OPT) -w -DFT2_BUILD_LIBRARY -I$(FT)/include -c $< -o $@
+	$(CC) $(OPT) -w -DFT2_BUILD_LIBRARY -DFT_CONFIG_OPTION_SYSTEM_ZLIB -I$(FT)/include -I$(OUT)/include -c $< -o $@
 $(OUT)/lib/libfreetype.a: $(FT_OBJS)
 	@mkdir -p $(@D) $(OUT)/include
 	rm -rf $(OUT)/include/freetype2 && mkdir -p $(OUT)/include/freetype2 && cp -r $(FT)/include/* $(OUT)/include/freetype2/
