@@ -21,6 +21,11 @@ import threading
 import time
 import unittest
 
+try:
+    import selenium  # noqa: F401
+except ImportError:  # Debian's python3-selenium, under another Python on the path
+    sys.path.append("/usr/lib/python3/dist-packages")
+
 W, H = 1024, 768
 DEADLINE = 30.0  # seconds any one expected change may take
 CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
@@ -100,12 +105,18 @@ class Browser:
             const node = create.apply(this, arguments);
             window.__fwAudio.context = this;
             let handler = null;
-            node.addEventListener('audioprocess', (e) => {
-              const data = e.outputBuffer.getChannelData(0);
-              window.__fwAudio.frames += data.length;
-              for (let i = 0; i < data.length; ++i)
-                if (Math.abs(data[i]) > 1e-4) { window.__fwAudio.loud += 1; break; }
-            });
+            Object.defineProperty(node, 'onaudioprocess', {
+              get() { return handler; },
+              set(f) {
+                handler = f;
+                node.addEventListener('audioprocess', (e) => {
+                  f(e);
+                  const data = e.outputBuffer.getChannelData(0);
+                  window.__fwAudio.frames += data.length;
+                  for (let i = 0; i < data.length; ++i)
+                    if (Math.abs(data[i]) > 1e-4) { window.__fwAudio.loud += 1; break; }
+                });
+              }});
             return node;
           };"""})
         self.driver.get(url)
