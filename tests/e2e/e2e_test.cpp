@@ -1308,9 +1308,7 @@ TEST_F(WestonNativeTest, WindowAppIdIsTheApplicationId) {
   if (IsSkipped() || HasFatalFailure()) return;
   const std::string request = "set_app_id(\"org.fernwick.Fernwick\")";
   EXPECT_TRUE(WaitFor(
-      [&] {
-        return ReadFile(logPath_).find(request) != std::string::npos || program_.Ended();
-      },
+      [&] { return ReadFile(logPath_).find(request) != std::string::npos || program_.Ended(); },
       kStartLimit))
       << "no " << request << " was sent";
   EXPECT_NE(ReadFile(logPath_).find(request), std::string::npos)

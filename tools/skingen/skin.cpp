@@ -674,11 +674,10 @@ void TitleAndTransportWell(Image& img) {
   const Rect band = L::kTitleBand;
   const Rect strip = L::kTransportWell;
   const auto sd = [&](float x, float y) {
-    return std::min(
-        SdRoundBox(x, y, band.x + band.w / 2.f, band.y + band.h / 2.f, band.w / 2.f,
-                   band.h / 2.f, 4.f),
-        SdRoundBox(x, y, strip.x + strip.w / 2.f, strip.y + strip.h / 2.f, strip.w / 2.f,
-                   strip.h / 2.f, 4.f));
+    return std::min(SdRoundBox(x, y, band.x + band.w / 2.f, band.y + band.h / 2.f, band.w / 2.f,
+                               band.h / 2.f, 4.f),
+                    SdRoundBox(x, y, strip.x + strip.w / 2.f, strip.y + strip.h / 2.f,
+                               strip.w / 2.f, strip.h / 2.f, 4.f));
   };
   const Rect area{band.x, band.y, band.w, strip.Bottom() - band.y};
   Mask m = ShapeMask(area.Inflated(1), sd);
@@ -688,9 +687,8 @@ void TitleAndTransportWell(Image& img) {
   });
   Paint(
       img, Subtract(m, Blur(Shifted(m, 2, 3), 2)), [](int, int) { return kBlack; }, 0.8f);
-  Mask rim = ShapeMask(area.Inflated(2), [&](float x, float y) {
-    return std::fabs(sd(x, y) - 0.5f) - 0.5f;
-  });
+  Mask rim = ShapeMask(area.Inflated(2),
+                       [&](float x, float y) { return std::fabs(sd(x, y) - 0.5f) - 0.5f; });
   const Rect& ra = rim.Area();
   for (int y = ra.y; y < ra.Bottom(); ++y) {
     for (int x = ra.x; x < ra.Right(); ++x) {
