@@ -255,6 +255,9 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   return 0;
 }
 
+// The page's title names the program; there is no window class or sound server.
+void SetApplicationIdentity(const std::string&, const std::string&) {}
+
 void ShowBlockingMessage(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   EM_ASM({ alert(UTF8ToString($0) + "\n\n" + UTF8ToString($1)); }, title.c_str(), text.c_str());
