@@ -2,8 +2,8 @@
 // issue.json beside the page: every folder and file of the issue and the fonts,
 // with sizes. Before main runs, the tree is laid out in the in-memory file
 // system from that list alone, so the program lists folders and reads sizes as
-// usual; a file's bytes are fetched from the server when it is first read. A
-// fetch that fails is a read error, which the program reports as on the desktop.
+// usual; a file's bytes are fetched from the server when it is first opened. A
+// fetch that fails is a file that cannot be opened, reported as on the desktop.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var base = Module['siteBase'] || '';
@@ -66,5 +66,10 @@ Module['preRun'].push(function () {
         Object.defineProperty(node, 'contents', { value: value, writable: true, configurable: true });
       },
     });
+    // Opening is what fetches, so a file the server will not give cannot be
+    // opened, as a file gone from a folder cannot; a later open asks again.
+    var ops = Object.assign({}, node.stream_ops);
+    ops.open = function () { return node.contents; };
+    node.stream_ops = ops;
   }
 });

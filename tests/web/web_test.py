@@ -242,13 +242,23 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
+class Refusing(Quiet):
+    """Refuses the test issue's gone.png, which the manifest still lists."""
+
+    def do_GET(self):
+        if self.path.endswith("/gone.png"):
+            self.send_error(404)
+            return
+        super().do_GET()
+
+
 class WebTest(unittest.TestCase):
     """The steps run in order on one session of each program."""
 
     @classmethod
     def setUpClass(cls):
         cls.server = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(Quiet, directory=ARGS.site))
+            ("127.0.0.1", 0), functools.partial(Refusing, directory=ARGS.site))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         url = "http://127.0.0.1:%d/index.html" % cls.server.server_address[1]
         cls.native = Native(ARGS.native, ARGS.issue)
@@ -338,6 +348,21 @@ class WebTest(unittest.TestCase):
         self.assertClose(place, "the error box")
         self.both("click", place[0] + place[2] // 2, place[1] + place[3] - 20)
         poll("the box to go", lambda: self.web.dialog() is None)
+
+    def test_6b_a_failed_fetch_is_a_failed_load(self):
+        # Natively the file is there; in the browser the server refuses it.
+        self.web.click(*HIRES_BUTTON)
+        self.web.click(*category_row(2))
+        names = poll("the file list", lambda: self.web.element_text("Label2")).split("\r\n")
+        self.web.click(*list_line(names.index("gone.png")))
+        place, text = poll("the error box", self.web.dialog)
+        self.assertEqual(text, "Cannot open file /issue/MAG/HIRES/ZTEST/gone.png.")
+        self.web.click(place[0] + place[2] // 2, place[1] + place[3] - 20)
+        poll("the box to go", lambda: self.web.dialog() is None)
+        # The native side opens the same picture, so both stand at the same place again.
+        self.native.click(*HIRES_BUTTON)
+        self.native.click(*category_row(2))
+        self.native.click(*list_line(names.index("gone.png")))
 
     def test_7_a_short_module_advances_the_playlist_at_its_end(self):
         self.both("click", *MUSIC_BUTTON)
