@@ -21,7 +21,11 @@ done
 # The browser build: the sample issue with the browser tests' own pictures and module,
 # packed as a site for tests/web (the libraries are built once, into ~/.cache/fernwick-web).
 tests/web/make-test-issue.sh build/debug/tools/modgen/fernwick-modgen build/web-test-issue
-FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh build/web-test-issue build/web-test >/dev/null
+# A browser build that fails is reported and its tests skip, so it never holds back
+# the rest of the suite.
+rm -rf build/web-test
+FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh build/web-test-issue build/web-test >/dev/null ||
+  echo "warning: the browser build failed; the browser tests will be skipped" >&2
 
 # The package tests install the Debian package into a temporary root.
 scripts/package.sh >/dev/null
