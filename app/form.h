@@ -197,18 +197,17 @@ class TForm1 {
   void BuildElements();
   void WireHandlers();
   void LoadAndPlay(const std::string& path, const std::string& category);
+  void ShowPreviousPictureUncut();
   // Loads a page into the viewport at its top (auto-size on) and shows it.
   void PutPage(const std::string& path);
 
   FormEnvironment env_;
   bool audioReady_ = false;
   bool audioStarted_ = false;
-  // Loads that failed in a row since the last press that started music (or
+  // Loads that failed in a row since the last press that loaded a module (or
   // start-up). Once the automatic advance has tried every entry, it waits.
   std::int32_t failedLoads_ = 0;
   std::optional<std::int32_t> highlightRow_;
-  // The file of the picture in the box, for decoding its full-screen part.
-  std::string boxPicturePath_;
 };
 
 }  // namespace fw::app
