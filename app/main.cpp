@@ -55,9 +55,10 @@ class LiveView {
         framePending_ = true;
       };
       host_.OnFramePresented = [this] {
-        if (!framePending_) return;
+        // Every frame, so a benchmark can time a fresh load by a press as well.
+        std::fprintf(stderr, "fernwick: watch: presented %lld%s\n", SteadyMs(),
+                     framePending_ ? " after refresh" : "");
         framePending_ = false;
-        std::fprintf(stderr, "fernwick: watch: presented %lld\n", SteadyMs());
       };
     }
     thread_ = std::thread([this] { Watch(); });

@@ -57,16 +57,6 @@ class RefreshTest : public FormTest {
   }
 };
 
-// One case: the issue as laid out, the form's state before the edit, the edit, and what
-// must hold once the form has followed it.
-struct Case {
-  const char* name;
-  std::function<void(RefreshTest&)> layOut;
-  std::function<void(RefreshTest&, app::TForm1&)> before;
-  std::function<void(RefreshTest&)> edit;
-  std::function<void(RefreshTest&, app::TForm1&)> after;
-};
-
 // Gives the fixture's protected parts to the table's lambdas.
 class RefreshRules : public RefreshTest {
  public:
@@ -81,8 +71,21 @@ class RefreshRules : public RefreshTest {
   using RefreshTest::Replace;
   using RefreshTest::Tune;
   using RefreshTest::folder_;
+  using RefreshTest::SetUp;
+  using RefreshTest::TearDown;
   app::TForm1& Make() { return Create(); }
 };
+
+// One case: the issue as laid out, the form's state before the edit, the edit, and what
+// must hold once the form has followed it.
+struct Case {
+  const char* name;
+  std::function<void(RefreshRules&)> layOut;
+  std::function<void(RefreshRules&, app::TForm1&)> before;
+  std::function<void(RefreshRules&)> edit;
+  std::function<void(RefreshRules&, app::TForm1&)> after;
+};
+
 
 TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
   using F = app::TForm1;
