@@ -564,11 +564,16 @@ TEST(CheckerCommandLineTest, WatchReportsAgainAfterEachBurstOfEdits) {
   }
   close(out[1]);
   std::string text;
-  // Reads until `piece` has come after what was read before, or a deadline passes.
+  std::size_t seen = 0;  // where the last piece found ends
+  // Reads until `piece` comes after the last piece found, or a deadline passes.
   auto until = [&](const std::string& piece) {
-    const std::size_t from = text.size();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (text.find(piece, from) == std::string::npos) {
+    for (;;) {
+      const std::size_t at = text.find(piece, seen);
+      if (at != std::string::npos) {
+        seen = at + piece.size();
+        return true;
+      }
       if (std::chrono::steady_clock::now() > deadline) return false;
       pollfd p{out[0], POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;
@@ -577,7 +582,6 @@ TEST(CheckerCommandLineTest, WatchReportsAgainAfterEachBurstOfEdits) {
       if (n <= 0) return false;
       text.append(buffer, static_cast<std::size_t>(n));
     }
-    return true;
   };
   struct Step {
     std::function<void()> edit;
