@@ -42,8 +42,9 @@ long long SteadyMs() {
 // it to the window's loop, where the form follows the tree.
 class LiveView {
  public:
-  LiveView(const std::string& folder, fw::ui::SdlHost& host, fw::app::TForm1& form)
-      : watch_(folder), host_(host), form_(form) {
+  LiveView(std::unique_ptr<fw::watch::FolderWatch> watch, fw::ui::SdlHost& host,
+           fw::app::TForm1& form)
+      : watch_(std::move(watch)), host_(host), form_(form) {
     // FERNWICK_WATCH_TRACE=1 reports each refresh and the frame after it on standard
     // error, for the tests and the benchmark; unset, nothing is looked at.
     const char* trace = std::getenv("FERNWICK_WATCH_TRACE");
@@ -64,7 +65,7 @@ class LiveView {
     thread_ = std::thread([this] { Watch(); });
   }
   ~LiveView() {
-    watch_.Stop();
+    watch_->Stop();
     thread_.join();
   }
   LiveView(const LiveView&) = delete;
@@ -75,7 +76,7 @@ class LiveView {
     for (;;) {
       fw::watch::Burst burst;
       try {
-        burst = watch_.WaitForBurst();
+        burst = watch_->WaitForBurst();
       } catch (const std::exception& e) {
         std::fprintf(stderr, "fernwick: watching stopped: %s\n", e.what());
         return;
@@ -91,7 +92,7 @@ class LiveView {
     form_.window.Guard([this] { form_.TreeChanged(); });
   }
 
-  fw::watch::FolderWatch watch_;
+  std::unique_ptr<fw::watch::FolderWatch> watch_;
   fw::ui::SdlHost& host_;
   fw::app::TForm1& form_;
   bool trace_ = false;
@@ -134,17 +135,21 @@ int main(int argc, char** argv) {
       fw::ui::ShowBlockingMessage("Fernwick", message);
       std::exit(0);
     };
+    // Watched from before start-up reads the tree, so no edit falls between the two.
+    std::unique_ptr<fw::watch::FolderWatch> watch;
+    if (options.watch) watch = std::make_unique<fw::watch::FolderWatch>(env.programFolder);
     fw::app::TForm1 form(std::move(env));
     // A lost output device (a USB headset pulled) is reopened and the music goes on.
     host.OnAudioDeviceRemoved = [](std::uint32_t) { BassHandleDeviceLost(); };
     host.OnAudioDeviceAdded = [](std::uint32_t) { BassHandleDeviceAdded(); };
     std::unique_ptr<LiveView> live;
-    if (options.watch) live = std::make_unique<LiveView>(form.ProgramFolder(), host, form);
+    if (watch) live = std::make_unique<LiveView>(std::move(watch), host, form);
     const int status = host.Run(form.window, [&form] { form.FormShow(); });
     live.reset();
     return status;
   } catch (const std::exception& e) {
-    // Only a window that cannot be opened at all ends up here.
+    // Only a window that cannot be opened at all, or a folder --watch cannot watch,
+    // ends up here.
     std::cerr << "fernwick: " << e.what() << '\n';
     return 1;
   }
