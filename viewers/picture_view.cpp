@@ -15,16 +15,11 @@ void TForm1::ShowPicture(const std::string& path) {
   // opened), so stepping through large pictures costs a fraction of a whole decode.
   // The picture keeps its true size for the fitting and centring below.
   const bool centred = Image8.Center();
+  // Stamped before reading, so a version saved during the read counts as a change.
   const content::FileStamp stamp = content::StampOf(path);
-  try {
-    Image8.LoadFromFile(path, [centred](int width, int height) {
-      return std::vector{viewers::PictureBoxPart(width, height, centred)};
-    });
-  } catch (...) {
-    // The picture before stays, in the box as it was.
-    FitPictureBox();
-    throw;
-  }
+  Image8.LoadFromFile(path, [centred](int width, int height) {
+    return std::vector{viewers::PictureBoxPart(width, height, centred)};
+  });
   boxPicturePath_ = path;
   boxPictureStamp_ = stamp;
   FitPictureBox();

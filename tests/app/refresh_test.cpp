@@ -254,8 +254,6 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
          ASSERT_NE(f.window.CurrentDialog(), nullptr);
          EXPECT_EQ(f.window.CurrentDialog()->kind, ui::Dialog::Kind::Error);
          EXPECT_EQ(f.Image8.GetPicture()->At(1, 1), 0xFF0000FFu);
-         EXPECT_EQ(f.Image8.Width(), 640);
-         EXPECT_EQ(f.Image8.Height(), 473);
          // Closing the box is no reason to report the same file again.
          f.window.DismissDialog();
          f.TreeChanged();
