@@ -142,7 +142,8 @@ std::string ProblemChange(const std::vector<Problem>& before, const std::vector<
   if (added.empty() && gone.empty()) return "no change in the problems";
   std::string line;
   if (!added.empty()) line = "+" + Plural(added.size(), "problem", "problems");
-  if (!gone.empty()) line += (line.empty() ? "-" : ", -") + Plural(gone.size(), "problem", "problems");
+  if (!gone.empty())
+    line += (line.empty() ? "-" : ", -") + Plural(gone.size(), "problem", "problems");
   return line;
 }
 

@@ -200,7 +200,7 @@ class Screen {
   ScreenElement* dragTarget_ = nullptr;
   bool dragAccepted_ = false;
   int dragX_ = 0, dragY_ = 0;  // last position the drag was moved to
-  unsigned heldButtons_ = 0;  // one bit per MouseButton
+  unsigned heldButtons_ = 0;   // one bit per MouseButton
   bool busy_ = false;
   bool closed_ = false;
   bool closing_ = false;

@@ -120,8 +120,7 @@ bool FolderWatch::ReadEvents(Burst& burst) {
       }
       const std::string path = parent + "/" + event->name;
       Note(burst, path);
-      if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)) &&
-          level < depth_) {
+      if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)) && level < depth_) {
         // Files may already lie in it (mkdir -p, cp -r): they are in the tree re-read
         // after this burst, and what comes later is seen from here on.
         WatchTree(path, level + 1);

@@ -83,7 +83,8 @@ TEST_F(CommandLine, ErrorsNameWhatIsWrong) {
 
 TEST(CommandLineText, HelpListsEveryOptionAndVersionHasThreeParts) {
   const std::string usage = UsageText();
-  for (const char* option : {"--window", "--scale", "--watch", "--help", "--version", "ISSUE-FOLDER"}) {
+  for (const char* option :
+       {"--window", "--scale", "--watch", "--help", "--version", "ISSUE-FOLDER"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   const std::string version = VersionText();

@@ -62,6 +62,7 @@ class RefreshRules : public RefreshTest {
  public:
   void TestBody() override {}
   using RefreshTest::At;
+  using RefreshTest::folder_;
   using RefreshTest::Lines;
   using RefreshTest::Music;
   using RefreshTest::OpenCategory;
@@ -69,10 +70,9 @@ class RefreshRules : public RefreshTest {
   using RefreshTest::Playlist;
   using RefreshTest::PressLine;
   using RefreshTest::Replace;
-  using RefreshTest::Tune;
-  using RefreshTest::folder_;
   using RefreshTest::SetUp;
   using RefreshTest::TearDown;
+  using RefreshTest::Tune;
   app::TForm1& Make() { return Create(); }
 };
 
@@ -85,7 +85,6 @@ struct Case {
   std::function<void(RefreshRules&)> edit;
   std::function<void(RefreshRules&, app::TForm1&)> after;
 };
-
 
 TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
   using F = app::TForm1;
@@ -130,7 +129,8 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
        }},
       {"files added after a scrolled list: its scroll stays",
        [](R& t) {
-         for (int i = 10; i < 35; ++i) t.Picture("MAG/HIRES/CAT/f" + std::to_string(i) + ".png", 2, 2);
+         for (int i = 10; i < 35; ++i)
+           t.Picture("MAG/HIRES/CAT/f" + std::to_string(i) + ".png", 2, 2);
        },
        [](R& t, F& f) {
          t.OpenCategory(&F::Image4Click, 0);
@@ -146,7 +146,8 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
        }},
       {"most files removed from a scrolled list: its scroll is clamped",
        [](R& t) {
-         for (int i = 10; i < 35; ++i) t.Picture("MAG/HIRES/CAT/f" + std::to_string(i) + ".png", 2, 2);
+         for (int i = 10; i < 35; ++i)
+           t.Picture("MAG/HIRES/CAT/f" + std::to_string(i) + ".png", 2, 2);
        },
        [](R& t, F& f) {
          t.OpenCategory(&F::Image4Click, 0);
@@ -154,7 +155,8 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
          f.FillFileList();
        },
        [](R& t) {
-         for (int i = 10; i < 22; ++i) fs::remove(t.At("MAG/HIRES/CAT/f" + std::to_string(i) + ".png"));
+         for (int i = 10; i < 22; ++i)
+           fs::remove(t.At("MAG/HIRES/CAT/f" + std::to_string(i) + ".png"));
        },
        [](R&, F& f) {
          EXPECT_EQ(f.FileList.Count(), 13);
@@ -181,8 +183,7 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
          fs::rename(t.At("MAG/HIRES/AB"), t.At("MAG/HIRES/ZZZZZ"));
        },
        [](R&, F& f) {
-         EXPECT_EQ(f.SectionLister.Subfolders(),
-                   (std::vector<std::string>{"CD", "EFGH", "ZZZZZ"}));
+         EXPECT_EQ(f.SectionLister.Subfolders(), (std::vector<std::string>{"CD", "EFGH", "ZZZZZ"}));
          EXPECT_TRUE(f.Image23.Visible());
          EXPECT_EQ(f.Image23.Width(), 16 * 5);
          EXPECT_EQ(f.Image23.Height(), 32 * 3);
@@ -203,8 +204,7 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
          EXPECT_EQ(f.Image21.Top(), 618);
          EXPECT_EQ(f.Image19.GetPicture()->At(5, 5), 0xFF00FF00u);
        }},
-      {"the start page rewritten taller: it keeps its scroll exactly",
-       [](R&) {},
+      {"the start page rewritten taller: it keeps its scroll exactly", [](R&) {},
        [](R&, F& f) {
          for (int i = 0; i < 3; ++i) f.window.Wheel(-1, 500, 400);
          ASSERT_EQ(f.Image19.Top(), -180);

@@ -9,10 +9,10 @@
 #include <array>
 #include <chrono>
 #include <csignal>
-#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -597,8 +597,7 @@ TEST(CheckerCommandLineTest, WatchReportsAgainAfterEachBurstOfEdits) {
        ": +2 problems\n", "Problems: 2\n"},
       {[&] { std::filesystem::remove(tree.Path("MAG/HIRES/PICS/photo.tga")); }, ": -1 problem\n",
        "Problems: 1\n"},
-      {[&] { tree.File("MAG/ASCII/ART/notes.txt", "new"); }, ": +1 problem\n",
-       "Problems: 2\n"},
+      {[&] { tree.File("MAG/ASCII/ART/notes.txt", "new"); }, ": +1 problem\n", "Problems: 2\n"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.heading);

@@ -807,9 +807,9 @@ TEST_F(WatchTest, TheViewFollowsEditsToTheIssue) {
 
   struct Edit {
     const char* name;
-    std::function<void()> prepare;                   // the view before the edit
-    std::function<void()> edit;                      // what the issue maker does
-    std::function<bool(const Image&)> shows;         // the frame once followed
+    std::function<void()> prepare;            // the view before the edit
+    std::function<void()> edit;               // what the issue maker does
+    std::function<bool(const Image&)> shows;  // the frame once followed
   };
   const Edit edits[] = {
       {"a page rewritten while shown", [] {},
@@ -897,9 +897,9 @@ TEST_F(WatchTest, TheViewFollowsEditsToTheIssue) {
     fs::copy_file(pixels / "lake-small.bmp", stage / ("copy" + std::to_string(1000 + i) + ".bmp"));
   }
   const int refreshes = Traced("refresh");
-  ASSERT_EQ(std::system(("cp " + Quote((stage).string()) + "/*.bmp " + Quote(pixels.string()))
-                            .c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("cp " + Quote((stage).string()) + "/*.bmp " + Quote(pixels.string())).c_str()),
+      0);
   EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
     return !Compare(shot, kDots, settled_, kDots.left, kDots.top).None();
   })) << "the list's dots did not show";

@@ -58,7 +58,8 @@ TEST(FolderWatchTest, EditsAtEveryDepthOfTheIssueAreReportedWithTheirPaths) {
       {"category made", [&] { tree.Folder("MAG/ASCII/NEW"); }, tree.Path("MAG/ASCII")},
       {"file in the category made since", [&] { tree.File("MAG/ASCII/NEW/p.png"); },
        tree.Path("MAG/ASCII/NEW/p.png")},
-      {"category renamed", [&] { fs::rename(tree.Path("MAG/HIRES/CAT"), tree.Path("MAG/HIRES/PIC")); },
+      {"category renamed",
+       [&] { fs::rename(tree.Path("MAG/HIRES/CAT"), tree.Path("MAG/HIRES/PIC")); },
        tree.Path("MAG/HIRES/PIC")},
       {"file removed", [&] { fs::remove(tree.Path("tidewell.png")); }, tree.Path("tidewell.png")},
   };
