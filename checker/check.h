@@ -23,6 +23,10 @@ enum class ProblemKind {
   Hidden,         // a leading dot keeps it out of every list
   LetterCase,     // names that differ only in letter case
   CannotEnter,    // a folder that cannot be entered
+  Ampersand,      // a name or title whose "&" the file list or title line draws otherwise
+  MissingGlyph,   // characters no installed font has: drawn as boxes
+  LeftOut,        // an entry the listers pass over: a broken link, a folder among files ...
+  LinkOut,        // a listed link to a place outside the issue folder
 };
 
 // A short fixed name per kind, for scripts ("start-page", "module", ...).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -596,6 +597,15 @@ void SdlHost::Post(std::function<void()> task) {
   SDL_Event event{};
   event.type = im.postedEvent;
   SDL_PushEvent(&event);
+}
+
+void SetApplicationIdentity(const std::string& appId, const std::string& name) {
+  // SDL 2.26 reads the window class and app ID from these variables only, when its
+  // video starts; without them both are the executable's file name.
+  setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, name.c_str());
 }
 
 void ShowBlockingMessage(const std::string& title, const std::string& text) {
