@@ -20,13 +20,17 @@ struct Options {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   Presentation presentation = Presentation::Automatic;
+  // --watch: what is on screen follows the issue folder as it is edited.
+  bool watch = false;
   // The root of every content path, with a trailing "/"; empty: the program folder.
   std::string issueFolder;
   // For Action::Error: one line saying what is wrong, without the program's name.
   std::string error;
 };
 
-// argv[0] is skipped. A folder argument is checked to exist and to be a folder.
+// argv[0] is skipped. A folder argument is checked to exist and to be a folder; with
+// --watch, anything else (an archive) is refused with its own message: there is nothing
+// to edit.
 Options ParseCommandLine(const std::vector<std::string>& args);
 
 // Usage text for --help, ending in a newline.

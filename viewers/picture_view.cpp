@@ -16,6 +16,8 @@ void TForm1::ShowPicture(const std::string& path) {
   // fraction of a whole decode; the picture keeps its true size for the fitting and
   // centring below, and the bytes it came from for any other part shown later.
   const bool centred = Image8.Center();
+  // Stamped before reading, so a version saved during the read counts as a change.
+  const content::FileStamp stamp = content::StampOf(path);
   try {
     Image8.LoadFromFile(path, [centred](int width, int height) {
       return std::vector{viewers::PictureBoxPart(width, height, centred)};
@@ -24,6 +26,13 @@ void TForm1::ShowPicture(const std::string& path) {
     ShowPreviousPictureUncut();
     throw;
   }
+  boxPicturePath_ = path;
+  boxPictureStamp_ = stamp;
+  FitPictureBox();
+  Image8.Show();
+}
+
+void TForm1::FitPictureBox() {
   Image8.SetAutoSize(false);
   if (Image8.Width() > kBoxWidth) Image8.SetWidth(kBoxWidth);
   if (Image8.Height() > kBoxHeight) Image8.SetHeight(kBoxHeight);
@@ -36,7 +45,6 @@ void TForm1::ShowPicture(const std::string& path) {
     Image8.SetHeight(kBoxHeight);
     Image8.SetCenter(true);
   }
-  Image8.Show();
 }
 
 // After a failed load the box keeps auto-size on and so shows its previous picture
@@ -54,15 +62,19 @@ void TForm1::ShowPreviousPictureUncut() {
 void TForm1::Image8Click() {
   if (Section != SectionHires) return;
   Panel1.SetBounds(0, 0, 1024, 768);
-  // A copy of the box's picture, its middle decoded from the bytes the box loaded
-  // if the box holds less: the file may have changed since. Damage in those bytes
-  // is reported like a failed load, and full screen stays closed.
+  FillFullScreen();
+  Panel1.Show();
+}
+
+// A copy of the box's picture, its middle decoded from the bytes the box loaded if
+// the box holds less: the file may have changed since. Damage in those bytes is
+// reported like a failed load, and full screen stays closed.
+void TForm1::FillFullScreen() {
   const ui::PicturePtr& shown = Image8.GetPicture();
   Image18.SetPicture(shown ? imaging::PictureWithParts(
                                  shown, {viewers::PictureScreenPart(shown->width, shown->height)})
                            : shown);
   Image18.SetBounds(0, 0, 1024, 768);
-  Panel1.Show();
 }
 
 void TForm1::Image18Click() {
