@@ -204,6 +204,7 @@ class TForm1 {
   void BuildElements();
   void WireHandlers();
   void LoadAndPlay(const std::string& path, const std::string& category);
+  void ShowPreviousPictureUncut();
   // Loads a page into the viewport at its top (auto-size on) and shows it.
   void PutPage(const std::string& path);
   // The open section's category names in gold, from SectionLister.
@@ -222,11 +223,11 @@ class TForm1 {
   FormEnvironment env_;
   bool audioReady_ = false;
   bool audioStarted_ = false;
-  // Loads that failed in a row since the last press that started music (or
+  // Loads that failed in a row since the last press that loaded a module (or
   // start-up). Once the automatic advance has tried every entry, it waits.
   std::int32_t failedLoads_ = 0;
   std::optional<std::int32_t> highlightRow_;
-  // The file of the picture in the box, for decoding its full-screen part.
+  // The file of the picture in the box, which the live view loads again when it changes.
   std::string boxPicturePath_;
   // The files on screen as they were loaded, so a live view knows when they change.
   content::FileStamp boxPictureStamp_;
