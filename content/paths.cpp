@@ -113,4 +113,13 @@ std::string ResolveContentPath(const std::string& programFolder, const std::stri
   return resolved;
 }
 
+bool HoldsIssue(const std::string& folder) {
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  const std::string startPage = ResolveContentPath(base, "tidewell.png");
+  if (startPage != base + "tidewell.png" || Exists(startPage, Want::Anything)) return true;
+  const std::string content = ResolveContentPath(base, "MAG/");
+  return content != base + "MAG/" || Exists(content, Want::Folder);
+}
+
 }  // namespace fw::content
