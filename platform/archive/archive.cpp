@@ -149,6 +149,11 @@ std::string Join(const std::vector<std::string>& components, std::size_t count) 
   return path;
 }
 
+bool SafeComponent(const std::string& component) {
+  return !component.empty() && component != "." && component != ".." &&
+         component.find('/') == std::string::npos;
+}
+
 // Whether an entry is anything but a plain file or folder, and what.
 std::string UnsafeType(struct archive_entry* entry) {
   if (archive_entry_hardlink(entry)) return "a hard link";
@@ -186,6 +191,14 @@ class Writer {
     if (count == 0) return rootFd_;
     if (cachedFd_ >= 0 && key == cachedKey_) return cachedFd_;
     CloseCached();
+    // Clean() has made sure of this; a second guard costs nothing where a slip would cost
+    // a write outside the folder.
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      if (!SafeComponent(components[i])) {
+        why = "an unsafe name";
+        return -1;
+      }
+    }
     int current = rootFd_;
     for (std::size_t i = 0; i < count; ++i) {
       mkdirat(current, components[i].c_str(), 0700);
@@ -309,9 +322,12 @@ class Unpacker {
       }
       return true;
     }
-    const int parent = writer_.Folder(path.components, path.components.size() - 1, why);
+    const int parent =
+        SafeComponent(path.components.back())
+            ? writer_.Folder(path.components, path.components.size() - 1, why)
+            : -1;
     if (parent < 0) {
-      AddNote(NoteKind::Unsafe, name, why);
+      AddNote(NoteKind::Unsafe, name, why.empty() ? "an unsafe name" : why);
       return true;
     }
     const char* file = path.components.back().c_str();

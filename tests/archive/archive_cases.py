@@ -4,7 +4,9 @@
 One table: each row builds an archive of a small issue in a fresh sandbox, runs the checker
 on it with XDG_RUNTIME_DIR, TMPDIR and the working folder inside the sandbox, and checks
 what is listed, what is left out and why, the exit status, and that nothing exists in the
-sandbox afterwards but the archive: no private folder, nothing that escaped it.
+sandbox afterwards but the archive: no private folder, nothing that escaped it. The viewer
+runs on each archive too, with no display: it refuses the same archives with the same line,
+names the same entries on stderr, and leaves nothing behind when its window cannot open.
 
 usage: archive_cases.py --check FERNWICK_CHECK --viewer FERNWICK --magazine MAGAZINE_DIR
 """
@@ -298,6 +300,16 @@ def run_case(args, row, scratch):
         others = [p for p in report["problems"] if p["kind"] not in kinds]
         if status == 0 and others:
             failures.append(f"problems of the issue itself: {others}")
+        # The viewer unpacks the same, names what it leaves out on stderr, and removes its
+        # folder when it cannot open a window (an error at start-up).
+        viewer = subprocess.run([args.viewer, archive], cwd=os.path.join(sandbox, "cwd"),
+                                env=dict(env, DISPLAY="", WAYLAND_DISPLAY="", SDL_VIDEODRIVER=""),
+                                capture_output=True, text=True, timeout=600)
+        if viewer.returncode != 1 or "Cannot open the display" not in viewer.stderr:
+            failures.append(f"fernwick without a display: exit {viewer.returncode}, {viewer.stderr!r}")
+        for kind, entry in want:
+            if kind != "code-page-437" and f"left out '{entry}'" not in viewer.stderr:
+                failures.append(f"fernwick did not name {entry!r} on stderr: {viewer.stderr!r}")
     if not os.path.isdir(os.path.join(sandbox, alive)):
         failures.append("the folder of a running process was removed")
     rest = leftover(sandbox, {"in", "run", "tmp", "cwd", alive, os.path.join("in", file_name)})
