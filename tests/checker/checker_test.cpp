@@ -514,8 +514,10 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
       {tree.Path("missing"), 2, "",
        "fernwick-check: cannot read issue folder '" + tree.Path("missing") +
            "': No such file or directory\n"},
-      {file, 2, "", "fernwick-check: cannot read issue folder '" + file + "': Not a directory\n"},
-      {"--help", 0, "Usage: fernwick-check [--json] [--no-cache] ISSUE-FOLDER\n", ""},
+      // A file is read as an archive.
+      {file, 2, "", "fernwick-check: cannot read '" + file + "': Unrecognized archive format\n"},
+      {"--help", 0, "Usage: fernwick-check [--json] [--no-cache] ISSUE-FOLDER | ISSUE-ARCHIVE\n",
+       ""},
       {"--version", 0, "fernwick-check 1.", ""},
       {tree.Root(), 0, "Problems: 0\n", ""},
       {"--json " + tree.Root(), 0, "\"problems\": [\n  ]\n}\n", ""},
