@@ -21,8 +21,8 @@
 #include <thread>
 
 #include "browser/gold_font.h"
-#include "checker/verdict_cache.h"
 #include "browser/page_name.h"
+#include "checker/verdict_cache.h"
 #include "content/listers.h"
 #include "content/name_order.h"
 #include "content/paths.h"
@@ -605,7 +605,8 @@ Report CheckIssueArchive(const std::string& archivePath) {
   for (const archive::Note& note : unpacked->notes()) {
     switch (note.kind) {
       case archive::NoteKind::Unsafe:
-        report.problems.push_back({ProblemKind::UnsafeEntry, note.entry, "left out: " + note.reason, ""});
+        report.problems.push_back(
+            {ProblemKind::UnsafeEntry, note.entry, "left out: " + note.reason, ""});
         break;
       case archive::NoteKind::Damaged:
         report.problems.push_back({ProblemKind::DamagedEntry, note.entry,

@@ -51,12 +51,10 @@ std::string Json(const std::string& text) {
 }  // namespace
 
 std::string TextReport(const Report& report) {
-  std::string out = report.fromArchive ? "Issue archive: " + report.folder + "\n" +
-                                             "Issue root in it: " +
-                                             (report.archiveRoot.empty() ? "its top"
-                                                                         : report.archiveRoot) +
-                                             "\n"
-                                       : "Issue folder: " + report.folder + "\n";
+  std::string out = report.fromArchive
+                        ? "Issue archive: " + report.folder + "\n" + "Issue root in it: " +
+                              (report.archiveRoot.empty() ? "its top" : report.archiveRoot) + "\n"
+                        : "Issue folder: " + report.folder + "\n";
   out += "Start page: ";
   out += report.startPageWidth > 0 ? "tidewell.png, " + std::to_string(report.startPageWidth) +
                                          "x" + std::to_string(report.startPageHeight) + "\n"

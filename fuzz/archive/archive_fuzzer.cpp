@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.limits.maxEntries = 5000;
   options.limits.ratioAfter = 1 << 20;
   try {
-    auto issue = fw::archive::UnpackIssue(data, size, "fuzz input", fw::content::HoldsIssue, options);
+    auto issue =
+        fw::archive::UnpackIssue(data, size, "fuzz input", fw::content::HoldsIssue, options);
     if (issue->root().rfind(issue->privateFolder(), 0) != 0) std::abort();
   } catch (const fw::archive::ArchiveError&) {
   }

@@ -106,8 +106,9 @@ struct CleanPath {
 CleanPath Clean(std::string name) {
   CleanPath clean;
   std::replace(name.begin(), name.end(), '\\', '/');
-  const bool driveLetter = name.size() >= 2 && name[1] == ':' &&
-                           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+  const bool driveLetter =
+      name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
   if (!name.empty() && name[0] == '/') {
     clean.unsafe = "an absolute path";
     return clean;
@@ -260,7 +261,8 @@ class Unpacker {
         AddNote(NoteKind::Damaged, "", "the rest of the archive cannot be read: " + ReaderError(a));
         break;
       }
-      if (names_.empty() && (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_MTREE) {
+      if (names_.empty() &&
+          (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_MTREE) {
         // An mtree description takes its files' contents from the reader's own disk.
         throw ArchiveError("cannot read " + Quoted(source_.name) +
                            ": an mtree description, not an archive");
@@ -322,10 +324,9 @@ class Unpacker {
       }
       return true;
     }
-    const int parent =
-        SafeComponent(path.components.back())
-            ? writer_.Folder(path.components, path.components.size() - 1, why)
-            : -1;
+    const int parent = SafeComponent(path.components.back())
+                           ? writer_.Folder(path.components, path.components.size() - 1, why)
+                           : -1;
     if (parent < 0) {
       AddNote(NoteKind::Unsafe, name, why.empty() ? "an unsafe name" : why);
       return true;
@@ -371,8 +372,8 @@ class Unpacker {
         const ssize_t written = pwrite(fd, bytes, size, offset);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) {
-          throw ArchiveError("cannot unpack " + Quoted(source_.name) + " into " +
-                             folder_.path() + ": " + std::strerror(errno));
+          throw ArchiveError("cannot unpack " + Quoted(source_.name) + " into " + folder_.path() +
+                             ": " + std::strerror(errno));
         }
         bytes += written;
         size -= static_cast<std::size_t>(written);
@@ -391,7 +392,8 @@ class Unpacker {
                          " free in " + PrivateBaseOf(folder_.path()));
     }
     if (total_ > limits.ratioAfter) {
-      const auto read = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(a, -1), 1));
+      const auto read =
+          static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(a, -1), 1));
       if (total_ / limits.maxRatio > read) {
         throw ArchiveError(Quoted(source_.name) + " expands more than " +
                            std::to_string(limits.maxRatio) +

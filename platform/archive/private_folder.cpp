@@ -119,7 +119,9 @@ PrivateFolder::PrivateFolder(const std::string& base, Guardian guardian) : base_
   name_ = pattern.substr(base_.size() + 1);
   path_ = pattern + "/";
   baseFd_ = open(base_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  fd_ = baseFd_ < 0 ? -1 : openat(baseFd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  fd_ = baseFd_ < 0
+            ? -1
+            : openat(baseFd_, name_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0) {
     const int error = errno;
     rmdir(pattern.c_str());

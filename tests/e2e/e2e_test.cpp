@@ -789,9 +789,9 @@ class IssueArchiveTest : public E2eTest {
           "        for n in names:\n"
           "            p = os.path.join(folder, n)\n"
           "            z.write(p, 'issue42/' + os.path.relpath(p, sys.argv[2]))\n";
-      std::system(("python3 -c " + Quote(script) + " " + Quote(zip.string()) + " " +
-                   Quote(issue_.string()))
-                      .c_str());
+      std::system(
+          ("python3 -c " + Quote(script) + " " + Quote(zip.string()) + " " + Quote(issue_.string()))
+              .c_str());
       fs::create_directories(runtime_);
       fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
     }
@@ -802,7 +802,8 @@ class IssueArchiveTest : public E2eTest {
   std::vector<fs::path> PrivateFolders() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(runtime_)) {
-      if (entry.path().filename().string().rfind("fernwick-", 0) == 0) found.push_back(entry.path());
+      if (entry.path().filename().string().rfind("fernwick-", 0) == 0)
+        found.push_back(entry.path());
     }
     return found;
   }
@@ -836,8 +837,10 @@ TEST_F(IssueArchiveTest, OpensStartPagePageAndPictureAndSigtermRemovesThePrivate
     return !Compare(shot, kFirstLine, settled_, kFirstLine.left, kFirstLine.top).Close();
   })) << "the LOGOS files were not listed";
   Press(kFirstLine.left + 3, kFirstLine.top + 6);
-  EXPECT_TRUE(WaitForScreen([&](const Image& shot) { return Compare(shot, kViewport, *page).Close(); }))
-      << "the page did not open: " << Compare(last_, kViewport, *page) << "\n"
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kViewport, *page).Close();
+  })) << "the page did not open: "
+      << Compare(last_, kViewport, *page) << "\n"
       << ProgramLog();
 
   // HIRES, PIXELS, then lake.png, the fourth line, which fills the picture box exactly.
@@ -849,8 +852,10 @@ TEST_F(IssueArchiveTest, OpensStartPagePageAndPictureAndSigtermRemovesThePrivate
   })) << "the HIRES categories did not appear";
   Press(kFirstRow.left + 8, kFirstRow.top + 8);
   Press(kFirstLine.left + 3, kFirstLine.top + 3 * 13 + 6);
-  EXPECT_TRUE(WaitForScreen([&](const Image& shot) { return Compare(shot, kViewport, *lake).Close(); }))
-      << "the picture did not open: " << Compare(last_, kViewport, *lake) << "\n"
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kViewport, *lake).Close();
+  })) << "the picture did not open: "
+      << Compare(last_, kViewport, *lake) << "\n"
       << ProgramLog();
 
   program_.Signal(SIGTERM);
