@@ -49,12 +49,14 @@ def make_issue(folder, magazine, size_mb):
             f.write(picture)
 
 
-def pack(work, source_parent):
+def pack(work, source_parent, only_zip=False):
     archives = {}
     zip_path = os.path.join(work, "issue.zip")
     subprocess.run(["bsdtar", "--format", "zip", "-cf", zip_path, "-C", source_parent, "issue42"],
                    check=True)
     archives["zip"] = zip_path
+    if only_zip:
+        return archives
     if shutil.which("7z"):
         seven = os.path.join(work, "issue.7z")
         subprocess.run(["7z", "a", "-mmt=2", "-bd", "-bso0", seven, "issue42"], cwd=source_parent,
@@ -167,9 +169,22 @@ def frame_bench(args, issue_folder, zip_path, work):
                                "-nolisten", "tcp", "-noreset"], pass_fds=(write,),
                               stderr=subprocess.DEVNULL)
     os.close(write)
-    display = ":" + os.read(read, 16).decode().strip()
+    number = b""
+    while not number.endswith(b"\n"):
+        got = os.read(read, 16)
+        if not got:
+            break
+        number += got
     os.close(read)
+    display = ":" + number.decode().strip()
     try:
+        deadline = time.perf_counter() + 30
+        while subprocess.run(["xdotool", "getdisplaygeometry"], env=dict(os.environ, DISPLAY=display),
+                             capture_output=True).returncode != 0:
+            if time.perf_counter() > deadline or server.poll() is not None:
+                print(f"\nFirst frame: skipped, Xvfb on {display} takes no connections")
+                return
+            time.sleep(0.05)
         _, _, reference = one_start(program, issue_folder, display, runtime, None)
         results = {"folder": ([], []), "zip": ([], [])}
         for _ in range(args.runs):
@@ -191,9 +206,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--unpack", required=True)
     parser.add_argument("--program", required=True)
-    parser.add_argument("--size-mb", type=int, default=100)
+    parser.add_argument("--size-mb", type=int, default=115)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--work", default="")
+    parser.add_argument("--skip-unpack", action="store_true", help="only the first frame")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="fw-archive-bench-", dir=args.work or None)
     try:
@@ -206,8 +222,9 @@ def main():
                    for f in fs)
         print("Issue: %.1f MB in %d files" % (size / 1e6,
                                               sum(len(fs) for _, _, fs in os.walk(issue_folder))))
-        archives = pack(work, source_parent)
-        unpack_bench(args, archives, work)
+        archives = pack(work, source_parent, args.skip_unpack)
+        if not args.skip_unpack:
+            unpack_bench(args, archives, work)
         frame_bench(args, issue_folder, archives["zip"], work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
