@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   }
   // An archive is unpacked before anything else opens; the rest of the program sees only
   // the folder. It is removed on return, and by its guardian on any other way out.
+  // Whatever this run opens, folders left by runs that crashed go at start.
+  fw::archive::RemoveStaleFolders(fw::archive::PrivateBase());
   std::unique_ptr<fw::archive::UnpackedIssue> unpacked;
   if (!options.issueArchive.empty()) {
     fw::archive::UnpackOptions unpack;
