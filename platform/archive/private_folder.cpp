@@ -19,7 +19,9 @@
 namespace fw::archive {
 namespace {
 
-constexpr const char* kPrefix = "fernwick-";
+// Distinct enough that no folder of the user's is taken for one of ours.
+constexpr const char* kPrefix = "fernwick-archive-";
+constexpr std::size_t kSuffixLength = 6;  // mkdtemp's XXXXXX
 
 bool IsFolder(const char* path) {
   struct stat info {};
@@ -95,12 +97,15 @@ void RemoveStaleFolders(const std::string& base) {
       char* end = nullptr;
       const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), &end, 10);
       if (pid <= 0 || end == name.c_str() + std::strlen(kPrefix) || *end != '-') continue;
+      if (std::strlen(end + 1) != kSuffixLength) continue;
       if (pid == getpid()) continue;
       // EPERM means a process of another user runs under that number: not stale.
       if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
       struct stat info {};
       if (fstatat(baseFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      if (!S_ISDIR(info.st_mode) || info.st_uid != getuid()) continue;
+      if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 07777) != 0700) {
+        continue;
+      }
       stale.push_back(name);
     }
   }

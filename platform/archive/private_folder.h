@@ -1,6 +1,6 @@
 // A folder only this process can use, removed whatever way the process ends.
 //
-// The folder is made with mode 0700 as "fernwick-<pid>-XXXXXX" under $XDG_RUNTIME_DIR, else
+// The folder is made with mode 0700 as "fernwick-archive-<pid>-XXXXXX" under $XDG_RUNTIME_DIR, else
 // $TMPDIR, else /tmp. Three things remove it:
 // - Remove() or the destructor, on every ordinary exit;
 // - a small guardian process, forked when the folder is made, that waits on a pipe whose
@@ -21,8 +21,8 @@ namespace fw::archive {
 // is set, absolute and a folder. No trailing "/".
 std::string PrivateBase();
 
-// Removes every "fernwick-<pid>-*" folder under base that belongs to this user and whose
-// process no longer runs.
+// Removes every "fernwick-archive-<pid>-XXXXXX" folder of mode 0700 under base that belongs
+// to this user and whose process no longer runs.
 void RemoveStaleFolders(const std::string& base);
 
 // Removes name (a file or a whole tree) under the folder open as parentFd, without following

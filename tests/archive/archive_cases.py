@@ -266,9 +266,15 @@ def run_case(args, row, scratch):
         os.mkdir(os.path.join(sandbox, sub), 0o700)
     # A stale folder of a process that is gone, and one of a process that runs (this one).
     dead = 4194304 + 7  # above the largest pid Linux hands out
-    os.mkdir(os.path.join(sandbox, "run", f"fernwick-{dead}-stale00"), 0o700)
-    alive = os.path.join("run", f"fernwick-{os.getpid()}-alive00")
+    os.mkdir(os.path.join(sandbox, "run", f"fernwick-archive-{dead}-stale0"), 0o700)
+    alive = os.path.join("run", f"fernwick-archive-{os.getpid()}-alive0")
     os.mkdir(os.path.join(sandbox, alive), 0o700)
+    # Folders of the user's that only look like ours stay.
+    lookalikes = [os.path.join("run", "fernwick-2005-issues"),
+                  os.path.join("run", f"fernwick-archive-{dead}-shared")]
+    for folder in lookalikes:
+        os.mkdir(os.path.join(sandbox, folder), 0o755)
+        os.chmod(os.path.join(sandbox, folder), 0o755)
     archive = os.path.join(sandbox, "in", file_name)
     build(archive, sandbox)
     env = dict(os.environ, XDG_RUNTIME_DIR=os.path.join(sandbox, "run"),
@@ -310,9 +316,11 @@ def run_case(args, row, scratch):
         for kind, entry in want:
             if kind != "code-page-437" and f"left out '{entry}'" not in viewer.stderr:
                 failures.append(f"fernwick did not name {entry!r} on stderr: {viewer.stderr!r}")
-    if not os.path.isdir(os.path.join(sandbox, alive)):
-        failures.append("the folder of a running process was removed")
-    rest = leftover(sandbox, {"in", "run", "tmp", "cwd", alive, os.path.join("in", file_name)})
+    for folder in [alive] + lookalikes:
+        if not os.path.isdir(os.path.join(sandbox, folder)):
+            failures.append(f"{folder} was removed, though it is no stale folder of ours")
+    rest = leftover(sandbox, {"in", "run", "tmp", "cwd", alive, os.path.join("in", file_name),
+                              *lookalikes})
     if rest:
         failures.append(f"left on disk: {rest}")
     shutil.rmtree(sandbox)

@@ -802,7 +802,7 @@ class IssueArchiveTest : public E2eTest {
   std::vector<fs::path> PrivateFolders() const {
     std::vector<fs::path> found;
     for (const auto& entry : fs::directory_iterator(runtime_)) {
-      if (entry.path().filename().string().rfind("fernwick-", 0) == 0)
+      if (entry.path().filename().string().rfind("fernwick-archive-", 0) == 0)
         found.push_back(entry.path());
     }
     return found;
