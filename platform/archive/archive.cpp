@@ -76,7 +76,17 @@ Reader OpenReader(const Source& source, ZipNames names) {
   struct archive* a = reader.get();
   archive_read_support_filter_all(a);
   if (names == ZipNames::Cp437) {
-    archive_read_support_format_all(a);
+    // Every format libarchive reads but mtree, a text that names files on the reader's own
+    // disk and has them opened, which an archive from elsewhere must never do.
+    for (auto support : {archive_read_support_format_7zip, archive_read_support_format_ar,
+                         archive_read_support_format_cab, archive_read_support_format_cpio,
+                         archive_read_support_format_empty, archive_read_support_format_iso9660,
+                         archive_read_support_format_lha, archive_read_support_format_rar,
+                         archive_read_support_format_rar5, archive_read_support_format_tar,
+                         archive_read_support_format_warc, archive_read_support_format_xar,
+                         archive_read_support_format_zip}) {
+      support(a);
+    }
     // Zip entries without the UTF-8 flag were named on DOS.
     archive_read_set_format_option(a, "zip", "hdrcharset", "CP437");
   } else {
@@ -260,12 +270,6 @@ class Unpacker {
         }
         AddNote(NoteKind::Damaged, "", "the rest of the archive cannot be read: " + ReaderError(a));
         break;
-      }
-      if (names_.empty() &&
-          (archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_MTREE) {
-        // An mtree description takes its files' contents from the reader's own disk.
-        throw ArchiveError("cannot read " + Quoted(source_.name) +
-                           ": an mtree description, not an archive");
       }
       format_ = archive_format(a);
       const std::string name = EntryName(entry);

@@ -231,9 +231,10 @@ def cases(files, tools):
          set(), "holds more than 100000 entries"),
         ("not an archive", "issue.zip", lambda p, s: open(p, "wb").write(os.urandom(4096)), 2, None,
          set(), "cannot read"),
+        # mtree names files on the reader's disk: it is no archive to open.
         ("an mtree description", "issue.mtree",
          lambda p, s: open(p, "w").write("#mtree\n./tidewell.png type=file contents=/etc/hostname\n"),
-         2, None, set(), "an mtree description, not an archive"),
+         2, None, set(), "Unrecognized archive format"),
     ]
     if "7z" in tools:
         rows.append(("7z, one top folder", "issue.7z", lambda p, s: make_7z(p, files, "issue42/"), 0,
