@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
   // that nothing uses. A fixed threshold hands every large block back when it is freed.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   try {
+    fw::ui::SetApplicationIdentity("org.fernwick.Fernwick", "Fernwick");
     fw::ui::SdlHost host("Fernwick 2005", PresentationFor(options.presentation));
     host.SetIcon(fw::imaging::DecodePicture(fw::assets::IconPng(), "png"));
 

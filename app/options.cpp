@@ -89,7 +89,22 @@ std::string UsageText() {
          "  -V, --version  print the version and exit\n"
          "\n"
          "Without --window or --scale the display is switched to 1024x768 where it can\n"
-         "be; elsewhere (Wayland, a refused mode) the frame is scaled to fill the screen.\n";
+         "be; elsewhere (Wayland, a refused mode) the frame is scaled to fill the screen.\n"
+         "\n"
+         "Using it (man fernwick tells more):\n"
+         "  menu         ASCII, MUSIC and HIRES list a section's categories; press a\n"
+         "               name to list its files at the upper right, and a file to open\n"
+         "               it (its line turns red); INFO shows the start page again\n"
+         "  three lamps  under the file list: the category has more than ten files\n"
+         "  pages        scroll by the arrows beside them, Up, Down, Page Up, Page\n"
+         "               Down, the wheel and the thumb\n"
+         "  pictures     shown uncut at their own size: a large one with its top-left\n"
+         "               part in the box (its middle once a smaller picture was\n"
+         "               shown); Up and Down step through the category; a click shows\n"
+         "               the picture centred over the whole screen, another closes it\n"
+         "  transport    previous, play (from the start), pause, stop, next\n"
+         "  rabbit       lower left: quit\n"
+         "  error box    Return, Space, Escape or OK closes it\n";
 }
 
 std::string VersionText() {

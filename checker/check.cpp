@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -31,6 +34,7 @@
 #include "platform/audio/bass.h"
 #include "platform/imaging/imaging.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/text.h"
 #include "viewers/picture_parts.h"
 
 namespace fw::checker {
@@ -38,10 +42,26 @@ namespace {
 
 constexpr int kPageWidth = 640;
 
+enum class EntryType {
+  File,  // a regular file
+  Folder,
+  Other,        // a pipe, socket or device
+  Unreachable,  // a link that leads nowhere, or round in a loop
+};
+
 struct Entry {
   std::string name;
-  bool folder = false;
+  EntryType type = EntryType::File;
+  bool link = false;
+  int error = 0;       // why an unreachable entry cannot be followed
+  std::string target;  // what a link says it points to
 };
+
+EntryType TypeOf(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryType::Folder;
+  if (S_ISREG(mode)) return EntryType::File;
+  return EntryType::Other;
+}
 
 // Every entry of a folder, hidden ones included, links taken as what they point to; empty
 // when the folder cannot be read. The listers say what the viewer shows; this says what
@@ -50,17 +70,97 @@ std::vector<Entry> ReadEntries(const std::string& folder) {
   std::vector<Entry> entries;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
   if (!dir) return entries;
-  while (const dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    bool isFolder = entry->d_type == DT_DIR;
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat info {};
-      isFolder = fstatat(dirfd(dir.get()), name.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode);
+  const int fd = dirfd(dir.get());
+  while (const dirent* found = readdir(dir.get())) {
+    Entry entry;
+    entry.name = found->d_name;
+    if (entry.name == "." || entry.name == "..") continue;
+    switch (found->d_type) {
+      case DT_DIR:
+        entry.type = EntryType::Folder;
+        break;
+      case DT_REG:
+        entry.type = EntryType::File;
+        break;
+      case DT_LNK:
+      case DT_UNKNOWN: {
+        struct stat own {};
+        entry.link = found->d_type == DT_LNK ||
+                     (fstatat(fd, entry.name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+                      S_ISLNK(own.st_mode));
+        if (entry.link) {
+          char target[PATH_MAX];
+          const ssize_t length = readlinkat(fd, entry.name.c_str(), target, sizeof target);
+          if (length > 0) entry.target.assign(target, static_cast<std::size_t>(length));
+        }
+        struct stat info {};
+        if (fstatat(fd, entry.name.c_str(), &info, 0) == 0) {
+          entry.type = TypeOf(info.st_mode);
+        } else {
+          entry.type = EntryType::Unreachable;
+          entry.error = errno;
+        }
+        break;
+      }
+      default:
+        entry.type = EntryType::Other;
     }
-    entries.push_back({name, isFolder});
+    entries.push_back(std::move(entry));
   }
   return entries;
+}
+
+// Why the listers pass over an entry that is not hidden, given what a listed one is; empty
+// when they list it.
+std::string LeftOutReason(const Entry& entry, EntryType listed) {
+  if (entry.type == EntryType::Unreachable) {
+    if (entry.error == ELOOP) return "is a link that leads round in a loop: it is never listed";
+    if (entry.link && (entry.error == ENOENT || entry.error == ENOTDIR)) {
+      return "is a link to \"" + entry.target + "\", which does not exist: it is never listed";
+    }
+    return std::string("cannot be followed (") + std::strerror(entry.error) +
+           "): it is never listed";
+  }
+  if (entry.type == listed) return {};
+  if (listed == EntryType::Folder) {
+    return "is not a folder: a section lists only folders, as its categories, so it is never "
+           "shown";
+  }
+  if (entry.type == EntryType::Folder) {
+    return "is a folder: the file list holds only the files of its category, so nothing in it "
+           "is shown";
+  }
+  return "is not a regular file (a pipe, socket or device): it is never listed";
+}
+
+// The absolute path with every link resolved; empty when it cannot be resolved.
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+std::string CodePoint(char32_t c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
+  return text;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
 }
 
 // Why a folder cannot be entered, in the system's words.
@@ -194,6 +294,12 @@ class Checker {
   Checker(std::string root, std::string absolute, VerdictCache* cache)
       : root_(std::move(root)), cache_(cache) {
     report_.folder = std::move(absolute);
+    realRoot_ = RealPath(root_);
+    try {
+      text_ = std::make_unique<ui::TextRenderer>();
+    } catch (const std::exception&) {
+      // No face at all: the viewer cannot start here either, and names are not judged.
+    }
   }
 
   Report Run() {
@@ -246,7 +352,7 @@ class Checker {
     const std::string used =
         LastComponent(content::ResolveContentPath(folder, wanted + (wantFolder ? "/" : "")));
     for (const Entry& entry : ReadEntries(folder)) {
-      if (entry.name == used || (wantFolder && !entry.folder)) continue;
+      if (entry.name == used || (wantFolder && entry.type != EntryType::Folder)) continue;
       if (content::FoldCase(entry.name) != key) continue;
       Add(ProblemKind::LetterCase, Join(folder, entry.name),
           "differs from " + Quoted(used) + " only in letter case: only " + Quoted(used) +
@@ -339,6 +445,10 @@ class Checker {
       Category category;
       category.name = name;
       CheckCategoryName(content::JoinPath(dir, name), name);
+      // The title line names a module's category.
+      if (std::string(menu.name) == "MUSIC") {
+        CheckLabelText(content::JoinPath(dir, name), name, "the title line", "the name");
+      }
       const std::string categoryPath = content::JoinPath(dir, name);
       categoryFolder.SetDirectory(categoryPath);
       if (categoryFolder.EnterFailed()) {
@@ -355,13 +465,23 @@ class Checker {
     report_.sections.push_back(std::move(section));
   }
 
-  // Subfolders the section lister leaves out: hidden ones, and those equal to a listed
-  // one but for letter case.
+  // Entries the section lister leaves out: hidden folders, folders equal to a listed one
+  // but for letter case, and whatever is no folder; and listed links that lead out of the
+  // issue.
   void CheckLeftOutFolders(const std::string& dir, const std::vector<std::string>& listed) {
     const std::set<std::string> shown(listed.begin(), listed.end());
     for (const Entry& entry : ReadEntries(dir)) {
-      if (!entry.folder || shown.count(entry.name)) continue;
       const std::string path = content::JoinPath(dir, entry.name);
+      if (shown.count(entry.name)) {
+        if (entry.link) CheckLinkOut(path);
+        continue;
+      }
+      if (entry.type != EntryType::Folder) {
+        if (entry.name[0] != '.') {
+          Add(ProblemKind::LeftOut, path, LeftOutReason(entry, EntryType::Folder));
+        }
+        continue;
+      }
       if (entry.name[0] == '.') {
         Add(ProblemKind::Hidden, path, "is never listed: its name starts with \".\"");
         continue;
@@ -411,6 +531,11 @@ class Checker {
           box);
     }
 
+    const std::vector<Entry> entries = ReadEntries(dir);
+    std::set<std::string> links;
+    for (const Entry& entry : entries) {
+      if (entry.link) links.insert(entry.name);
+    }
     std::map<std::wstring, std::string> firstOfCase;
     for (int i = 0; i < count; ++i) {
       const std::string& name = fileList.Name(i);
@@ -422,14 +547,82 @@ class Checker {
             "differs from " + Quoted(first->second) +
                 " only in letter case: both are listed, but a copy on Windows keeps only one");
       }
+      CheckLabelText(path, name, "the file list", "the name");
+      if (links.count(name)) CheckLinkOut(path);
       CheckFile(menu, path, name, category.name);
     }
 
-    for (const Entry& entry : ReadEntries(dir)) {
-      if (entry.folder || entry.name[0] != '.') continue;
-      Add(ProblemKind::Hidden, content::JoinPath(dir, entry.name),
-          "is never listed: its name starts with \".\"");
+    const std::set<std::string> listed(category.files.begin(), category.files.end());
+    for (const Entry& entry : entries) {
+      if (listed.count(entry.name)) continue;
+      const std::string path = content::JoinPath(dir, entry.name);
+      if (entry.name[0] == '.') {
+        // A hidden folder would not be listed either way.
+        if (entry.type != EntryType::Folder) {
+          Add(ProblemKind::Hidden, path, "is never listed: its name starts with \".\"");
+        }
+        continue;
+      }
+      const std::string reason = LeftOutReason(entry, EntryType::File);
+      if (!reason.empty()) Add(ProblemKind::LeftOut, path, reason);
     }
+  }
+
+  // A listed link whose target lies outside the issue folder: shown here, but not part
+  // of the issue.
+  void CheckLinkOut(const std::string& path) {
+    const std::string real = RealPath(path);
+    if (real.empty() || realRoot_.empty()) return;
+    if (real == realRoot_ ||
+        (real.size() > realRoot_.size() && real.compare(0, realRoot_.size(), realRoot_) == 0 &&
+         (realRoot_ == "/" || real[realRoot_.size()] == '/'))) {
+      return;
+    }
+    Add(ProblemKind::LinkOut, path,
+        "is a link to " + Quoted(real) +
+            ", outside the issue folder: the viewer shows it here, but a copy of the issue "
+            "may not hold it");
+  }
+
+  // What a text element makes of a name or title: "&" is not drawn but underlines the
+  // next character and "&&" draws one "&"; a character that no installed font has is
+  // drawn as a box. The viewer's own text layout decides both.
+  void CheckLabelText(const std::string& path, const std::string& text, const std::string& where,
+                      const std::string& what) {
+    if (!text_) return;
+    const ui::Font font;
+    if (text.find('&') != std::string::npos) {
+      std::string drawn;
+      std::string underlined;
+      for (const ui::PlacedGlyph& glyph : text_->Layout(text, font)) {
+        AppendUtf8(drawn, glyph.character);
+        if (!glyph.underlined) continue;
+        std::string character;
+        AppendUtf8(character, glyph.character);
+        underlined += (underlined.empty() ? "" : ", ") + Quoted(character);
+      }
+      Add(ProblemKind::Ampersand, path,
+          where + " does not draw \"&\" as written: " + what + " reads " + Quoted(drawn) +
+              (underlined.empty() ? "" : ", with " + underlined + " underlined"));
+    }
+    std::string cells;
+    int count = 0, position = 0;
+    for (std::size_t at = 0; at < text.size();) {
+      char32_t c = 0;
+      const std::size_t length = ui::CharacterLength(text, at, &c);
+      ++position;
+      const std::vector<ui::PlacedGlyph> glyph =
+          text_->Layout(std::string_view(text).substr(at, length), font, false);
+      at += length;
+      if (glyph.empty() || glyph[0].source != ui::GlyphSource::Missing) continue;
+      cells += (cells.empty() ? "" : ", ") + std::to_string(position) + " (" + CodePoint(c) + ")";
+      ++count;
+    }
+    if (count == 0) return;
+    Add(ProblemKind::MissingGlyph, path,
+        std::string("no installed font has ") + (count == 1 ? "character " : "characters ") +
+            cells + " of " + what + ": " + where + " draws " +
+            (count == 1 ? "it as a box" : "them as boxes"));
   }
 
   void CheckFile(const MenuSection& menu, const std::string& path, const std::string& name,
@@ -441,6 +634,8 @@ class Checker {
         Add(ProblemKind::Module, path,
             "will not load (" + module.reason + "): nothing plays, and the title line reads " +
                 Quoted(category + " - "));
+      } else {
+        CheckLabelText(path, module.title, "the title line", "its title " + Quoted(module.title));
       }
       return;
     }
@@ -528,7 +723,9 @@ class Checker {
     const PictureResult* picture;
   };
 
-  std::string root_;  // as the viewer gets it: the folder given, with a trailing "/"
+  std::string root_;      // as the viewer gets it: the folder given, with a trailing "/"
+  std::string realRoot_;  // with every link resolved
+  std::unique_ptr<ui::TextRenderer> text_;  // null when no face can be found
   Report report_;
   std::vector<Item> items_;
   std::deque<PictureResult> pictures_;  // stays in place while the pool writes to it
@@ -560,6 +757,14 @@ const char* KindName(ProblemKind kind) {
       return "letter-case";
     case ProblemKind::CannotEnter:
       return "cannot-enter";
+    case ProblemKind::Ampersand:
+      return "ampersand";
+    case ProblemKind::MissingGlyph:
+      return "missing-glyph";
+    case ProblemKind::LeftOut:
+      return "left-out";
+    case ProblemKind::LinkOut:
+      return "link-out";
     case ProblemKind::UnsafeEntry:
       return "unsafe-entry";
     case ProblemKind::DamagedEntry:

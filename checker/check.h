@@ -23,6 +23,10 @@ enum class ProblemKind {
   Hidden,         // a leading dot keeps it out of every list
   LetterCase,     // names that differ only in letter case
   CannotEnter,    // a folder that cannot be entered
+  Ampersand,      // a name or title whose "&" the file list or title line draws otherwise
+  MissingGlyph,   // characters no installed font has: drawn as boxes
+  LeftOut,        // an entry the listers pass over: a broken link, a folder among files ...
+  LinkOut,        // a listed link to a place outside the issue folder
   // An archive's own problems; their file is the entry's name in the archive.
   UnsafeEntry,   // left out: could lead outside the issue, or no plain file or folder
   DamagedEntry,  // left out: cannot be read (a bad checksum, cut short, a method unknown)

@@ -9,7 +9,7 @@ packages=(
   libopenmpt-dev
   libpng-dev zlib1g-dev libjpeg62-turbo-dev libwmf-dev libemf2svg-dev librsvg2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-apps imagemagick xserver-xorg-core xserver-xorg-video-dummy
+  xvfb xdotool x11-apps x11-utils imagemagick xserver-xorg-core xserver-xorg-video-dummy
   weston xwayland
   gnuplot-nox fig2dev python3
   ca-certificates dpkg-dev

@@ -503,7 +503,8 @@ std::vector<PlacedGlyph> TextRenderer::Layout(std::string_view text, const Font&
   for (std::size_t n = 0; n < lines.size(); ++n) {
     for (const LaidGlyph& lg : lines[n].glyphs) {
       const Glyph& g = impl_->Get(s, lg.character);
-      placed.push_back({lg.character, static_cast<int>(n), lg.x, g.advance, g.source});
+      placed.push_back(
+          {lg.character, static_cast<int>(n), lg.x, g.advance, g.source, lg.underline});
     }
   }
   return placed;

@@ -42,6 +42,7 @@ struct PlacedGlyph {
   int x = 0;  // pen position from the line's start
   int advance = 0;
   GlyphSource source = GlyphSource::Face;
+  bool underlined = false;  // by an "&" before it
 };
 
 class TextRenderer {

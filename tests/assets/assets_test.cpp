@@ -376,12 +376,13 @@ TEST(Skin, ViewportIsPureBlack) {
 }
 
 TEST(Skin, TextAreasAreDarkUnderLightGreyText) {
-  // The file list and the title line are drawn in RGB(194,194,194).
+  // The file list and the title line are drawn in RGB(194,194,194). The title line's
+  // whole 13-pixel height counts, descenders included, across its band.
   struct Area {
     const char* name;
     int x, y, w, h;
   };
-  const Area kAreas[] = {{"file list", 884, 154, 115, 130}, {"title line", 330, 682, 364, 10}};
+  const Area kAreas[] = {{"file list", 884, 154, 115, 130}, {"title line", 254, 682, 516, 13}};
   Decoded skin = DecodeJpeg(fw::assets::Skin());
   for (const Area& a : kAreas) {
     SCOPED_TRACE(a.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -154,6 +156,145 @@ TEST(CheckerTest, CleanIssueHasNoProblems) {
   EXPECT_TRUE(report.problems.empty()) << TextReport(report);
   ASSERT_EQ(report.playlist.size(), 1u);
   EXPECT_EQ(report.playlist[0].title, "BEATS - Fixture");
+}
+
+// Names the viewer will draw otherwise than they are written, and entries the listers
+// pass over, each added to a clean issue. U+0378 is assigned to no character, so no
+// installed font has it, whatever fonts the machine holds.
+TEST(CheckerTest, NamesDrawnOtherwiseAndEntriesLeftOutAreReported) {
+  struct Expected {
+    ProblemKind kind;
+    std::string file;
+    std::string reason;
+  };
+  struct Case {
+    std::string name;
+    std::function<void(const TempTree& tree, const TempTree& elsewhere)> make;
+    std::vector<Expected> problems;
+  };
+  const std::string odd = "\xCD\xB8";  // U+0378 in UTF-8
+  const std::vector<Case> cases = {
+      {"an & in a file name underlines the next character",
+       [](const TempTree& tree, const TempTree&) {
+         WritePng(tree, "MAG/HIRES/PICS/Tom & Jerry.png", 8, 8);
+       },
+       {{ProblemKind::Ampersand, "MAG/HIRES/PICS/Tom & Jerry.png",
+         "the file list does not draw \"&\" as written: the name reads \"Tom  Jerry.png\", "
+         "with \" \" underlined"}}},
+      {"&& in a file name draws one &",
+       [](const TempTree& tree, const TempTree&) { tree.File("MAG/ASCII/ART/A&&B.png.txt"); },
+       {{ProblemKind::Ampersand, "MAG/ASCII/ART/A&&B.png.txt",
+         "the file list does not draw \"&\" as written: the name reads \"A&B.png.txt\""},
+        {ProblemKind::NotAPage, "MAG/ASCII/ART/A&&B.png.txt",
+         "does not end in \"png\": pressing it opens nothing, and the page view keeps what it "
+         "showed"}}},
+      {"an & in a music category's name, which the title line shows",
+       [](const TempTree& tree, const TempTree&) {
+         WriteModule(tree, "MAG/MUSIC/R&B/slow.mod", "Slow");
+       },
+       {{ProblemKind::CategoryName, "MAG/MUSIC/R&B",
+         "the gold font has no glyph for character 2 of the name: it is drawn as a black cell"},
+        {ProblemKind::Ampersand, "MAG/MUSIC/R&B",
+         "the title line does not draw \"&\" as written: the name reads \"RB\", with \"B\" "
+         "underlined"}}},
+      {"an & in a module's title",
+       [](const TempTree& tree, const TempTree&) {
+         WriteModule(tree, "MAG/MUSIC/BEATS/dnb.mod", "Drum & Bass");
+       },
+       {{ProblemKind::Ampersand, "MAG/MUSIC/BEATS/dnb.mod",
+         "the title line does not draw \"&\" as written: its title \"Drum & Bass\" reads "
+         "\"Drum  Bass\", with \" \" underlined"}}},
+      {"a character no font has, in a file name",
+       [&](const TempTree& tree, const TempTree&) {
+         WritePng(tree, "MAG/HIRES/PICS/odd" + odd + ".png", 8, 8);
+       },
+       {{ProblemKind::MissingGlyph, "MAG/HIRES/PICS/odd" + odd + ".png",
+         "no installed font has character 4 (U+0378) of the name: the file list draws it as a "
+         "box"}}},
+      {"two characters no font has, in a music category's name",
+       [&](const TempTree& tree, const TempTree&) {
+         WriteModule(tree, "MAG/MUSIC/ODD" + odd + odd + "/odd.mod", "Odd");
+       },
+       {{ProblemKind::CategoryName, "MAG/MUSIC/ODD" + odd + odd,
+         "the gold font has no glyph for characters 4, 5 of the name: they are drawn as black "
+         "cells"},
+        {ProblemKind::MissingGlyph, "MAG/MUSIC/ODD" + odd + odd,
+         "no installed font has characters 4 (U+0378), 5 (U+0378) of the name: the title line "
+         "draws them as boxes"}}},
+      {"a link to nothing among the files",
+       [](const TempTree& tree, const TempTree&) {
+         tree.Link("nowhere.png", "MAG/HIRES/PICS/gone.png");
+       },
+       {{ProblemKind::LeftOut, "MAG/HIRES/PICS/gone.png",
+         "is a link to \"nowhere.png\", which does not exist: it is never listed"}}},
+      {"links in a loop, among the files and among the categories",
+       [](const TempTree& tree, const TempTree&) {
+         tree.Link("loop", "MAG/HIRES/PICS/loop");
+         tree.Link("round", "MAG/HIRES/round");
+       },
+       {{ProblemKind::LeftOut, "MAG/HIRES/round",
+         "is a link that leads round in a loop: it is never listed"},
+        {ProblemKind::LeftOut, "MAG/HIRES/PICS/loop",
+         "is a link that leads round in a loop: it is never listed"}}},
+      {"a folder among the files",
+       [](const TempTree& tree, const TempTree&) {
+         WritePng(tree, "MAG/HIRES/PICS/more/inner.png", 8, 8);
+       },
+       {{ProblemKind::LeftOut, "MAG/HIRES/PICS/more",
+         "is a folder: the file list holds only the files of its category, so nothing in it is "
+         "shown"}}},
+      {"a pipe among the files",
+       [](const TempTree& tree, const TempTree&) {
+         ASSERT_EQ(mkfifo(tree.Path("MAG/HIRES/PICS/pipe.png").c_str(), 0600), 0);
+       },
+       {{ProblemKind::LeftOut, "MAG/HIRES/PICS/pipe.png",
+         "is not a regular file (a pipe, socket or device): it is never listed"}}},
+      {"a file among the categories",
+       [](const TempTree& tree, const TempTree&) { tree.File("MAG/HIRES/readme.txt"); },
+       {{ProblemKind::LeftOut, "MAG/HIRES/readme.txt",
+         "is not a folder: a section lists only folders, as its categories, so it is never "
+         "shown"}}},
+      {"a picture and a category linked from outside the issue",
+       [](const TempTree& tree, const TempTree& elsewhere) {
+         WritePng(elsewhere, "far.png", 8, 8);
+         WritePng(elsewhere, "FAR/near.png", 8, 8);
+         tree.Link(elsewhere.Path("far.png"), "MAG/HIRES/PICS/far.png");
+         tree.Link(elsewhere.Path("FAR"), "MAG/HIRES/FAR");
+       },
+       {{ProblemKind::LinkOut, "MAG/HIRES/FAR", "LINK-OUT FAR"},
+        {ProblemKind::LinkOut, "MAG/HIRES/PICS/far.png", "LINK-OUT far.png"}}},
+      {"links within the issue are fine",
+       [](const TempTree& tree, const TempTree&) {
+         tree.Link("sky.png", "MAG/HIRES/PICS/again.png");
+         tree.Link("PICS", "MAG/HIRES/SAME");
+       },
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempTree tree, elsewhere;
+    MakeCleanIssue(tree);
+    c.make(tree, elsewhere);
+    if (HasFatalFailure()) return;
+    const Report report = CheckIssue(tree.Root());
+    ASSERT_EQ(report.problems.size(), c.problems.size()) << TextReport(report);
+    for (std::size_t i = 0; i < c.problems.size(); ++i) {
+      const Expected& expected = c.problems[i];
+      const Problem& problem = report.problems[i];
+      EXPECT_EQ(problem.kind, expected.kind) << problem.reason;
+      EXPECT_EQ(problem.file, expected.file);
+      std::string reason = expected.reason;
+      if (reason.rfind("LINK-OUT ", 0) == 0) {
+        reason = "is a link to \"" + elsewhere.Path(reason.substr(9)) +
+                 "\", outside the issue folder: the viewer shows it here, but a copy of the "
+                 "issue may not hold it";
+      }
+      EXPECT_EQ(problem.reason, reason);
+      EXPECT_NE(JsonReport(report).find(std::string("{\"kind\": \"") + KindName(expected.kind) +
+                                        "\", \"file\": "),
+                std::string::npos);
+    }
+  }
 }
 
 // The checker loads modules for their titles only; that must accept and refuse what the

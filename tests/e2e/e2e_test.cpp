@@ -675,6 +675,13 @@ TEST_F(E2eTest, ClickOnTheRabbitEndsTheProgram) {
   ExpectCleanExit();
 }
 
+// The desktop ties a window to its entry, org.fernwick.Fernwick.desktop, by its class.
+TEST_F(E2eTest, WindowClassIsTheApplicationId) {
+  if (!OnPath("xprop")) GTEST_SKIP() << "xprop is not installed (x11-utils)";
+  EXPECT_EQ(Capture("xprop -id " + window_ + " WM_CLASS").value_or("no answer"),
+            "WM_CLASS(STRING) = \"org.fernwick.Fernwick\", \"org.fernwick.Fernwick\"\n");
+}
+
 TEST_F(E2eTest, CloseRequestEndsTheProgram) {
   ASSERT_TRUE(SendCloseRequest(std::stoul(window_))) << "cannot reach the window";
   ExpectCleanExit();
@@ -1394,6 +1401,21 @@ TEST_F(WestonNativeTest, FrameShowsScaledAndCentredHoverIsMappedAndTerminationEn
       },
       kReactLimit))
       << "MUSIC did not light: mean difference " << litDifference(last_);
+  ExpectCleanExitOnTermination();
+}
+
+// The compositor learns the window's app ID from the request the program sends; the
+// client side of the protocol, logged by libwayland, shows it.
+TEST_F(WestonNativeTest, WindowAppIdIsTheApplicationId) {
+  StartProgram(suite_, {"ASAN_OPTIONS=detect_leaks=0", "WAYLAND_DEBUG=client"});
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string request = "set_app_id(\"org.fernwick.Fernwick\")";
+  EXPECT_TRUE(WaitFor(
+      [&] { return ReadFile(logPath_).find(request) != std::string::npos || program_.Ended(); },
+      kStartLimit))
+      << "no " << request << " was sent";
+  EXPECT_NE(ReadFile(logPath_).find(request), std::string::npos)
+      << "the program ended with " << Describe(program_.Status());
   ExpectCleanExitOnTermination();
 }
 

@@ -37,12 +37,33 @@ for package in fonts-wine libopenmpt0 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-1
   grep -q "\(^\|, \)$package\( \|,\|$\)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 
+suggests="$(dpkg-deb -f "$deb" Suggests)"
+for package in fonts-noto-cjk fonts-noto-color-emoji; do
+  grep -q "\(^\|, \)$package\( \|,\|$\)" <<<"$suggests" || fail "Suggests lacks $package: $suggests"
+done
+
+# The copyright file in the machine-readable format, the project's code and the sample
+# issue under Expat, with the licence's text.
+copyright="$root/usr/share/doc/fernwick/copyright"
+head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+  fail "the copyright file is not in the machine-readable format"
+for files in '*' 'magazine/*'; do
+  awk -v files="$files" '$0 == "Files: " files { found = 1 } found && /^License:/ { print; exit }' \
+    "$copyright" | grep -qx 'License: Expat' || fail "copyright: $files is not under Expat"
+done
+grep -q '^License: Expat$' "$copyright" && grep -q 'Permission is hereby granted, free of charge' "$copyright" ||
+  fail "copyright: the Expat licence's text is missing"
+
 desktop="$root/usr/share/applications/org.fernwick.Fernwick.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=fernwick /usr/share/fernwick/sample' "$desktop" || fail "the desktop entry opens no sample issue"
 grep -qx 'Icon=fernwick' "$desktop" || fail "the desktop entry names another icon"
 # Archives open from the command line only: Fernwick must not become the opener of every zip.
 ! grep -q '^MimeType=' "$desktop" || fail "the desktop entry registers file types"
+grep -qx 'StartupWMClass=org.fernwick.Fernwick' "$desktop" || fail "the desktop entry names no window class"
+metainfo="$root/usr/share/metainfo/org.fernwick.Fernwick.metainfo.xml"
+grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no project licence"
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" || fail "the metainfo names no metadata licence"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.fernwick.Fernwick.metainfo.xml" ||
   fail "appstreamcli validate"
 # The PNG header's width and height, big-endian, at bytes 16 to 23.
@@ -53,8 +74,8 @@ for page in fernwick fernwick-check; do
   [ -z "$warnings" ] || fail "man $page: $warnings"
 done
 
-lintian --fail-on error "$deb" ||
-  fail "lintian reports errors"
+lintian --fail-on error,warning "$deb" ||
+  fail "lintian reports errors or warnings"
 
 # The installed checker on the installed sample: its one text file opens nothing.
 set +e

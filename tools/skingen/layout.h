@@ -43,8 +43,11 @@ inline constexpr int kListThumbTop = 166;
 inline constexpr int kListThumbBottom = 256;
 
 inline constexpr Rect kLadybird{797, 678, 25, 25};
-// The title line: centred at x 512 with its top at 682, 13 pixels high.
-inline constexpr Rect kTitleBand{250, 676, 524, 17};
+// The title line: centred at x 512 with its top at 682, 13 pixels high, so its last row
+// is 694, the transport buttons' top row. Its band reaches below that row and opens into
+// the transport strip's well.
+inline constexpr Rect kTitleBand{250, 676, 524, 20};
+inline constexpr Rect kTransportWell{386, 691, 253, 32};
 
 inline constexpr int kKnobWidth = 10;
 inline constexpr int kKnobHeight = 17;

@@ -268,9 +268,11 @@ Mask SymbolMask(Symbol s, Rect r) {
 
 void TransportButton(Image& img, Rect r, Symbol s, bool lit) {
   DrawClipped(img, r, [&](Image& c) {
-    ButtonFace(c, r, lit, 57 + r.x);
-    Mask m = SymbolMask(s, r);
-    Rect box{r.x, r.y + r.h / 2 - 7, r.w, 14};
+    // The top row stays the well's dark floor: the title line's last row runs along it.
+    const Rect face{r.x, r.y + 1, r.w, r.h - 1};
+    ButtonFace(c, face, lit, 57 + r.x);
+    Mask m = SymbolMask(s, face);
+    Rect box{face.x, face.y + face.h / 2 - 7, face.w, 14};
     if (lit) {
       GlowingLabel(c, m, box, r);
     } else {
@@ -665,15 +667,48 @@ void RightColumn(Image& img, const Fonts& f) {
   EmbossedLabel(img, caption, {884, 600, 130, 10}, kLabel);
 }
 
+// The title line's band and the transport strip's well as one sunken shape, so that the
+// whole height of the title, descenders included, stands on the dark floor and no rim
+// runs under it. Lit like Recess: shadow under the upper rim, light on the lower one.
+void TitleAndTransportWell(Image& img) {
+  const Rect band = L::kTitleBand;
+  const Rect strip = L::kTransportWell;
+  const auto sd = [&](float x, float y) {
+    return std::min(SdRoundBox(x, y, band.x + band.w / 2.f, band.y + band.h / 2.f, band.w / 2.f,
+                               band.h / 2.f, 4.f),
+                    SdRoundBox(x, y, strip.x + strip.w / 2.f, strip.y + strip.h / 2.f,
+                               strip.w / 2.f, strip.h / 2.f, 4.f));
+  };
+  const Rect area{band.x, band.y, band.w, strip.Bottom() - band.y};
+  Mask m = ShapeMask(area.Inflated(1), sd);
+  Paint(img, m, [&](int x, int y) {
+    float t = static_cast<float>(y - area.y) / (area.h - 1);
+    return Mix(Rgb(4, 5, 7), Rgb(18, 20, 25), t) * (0.96f + 0.08f * Hash(x, y, 5));
+  });
+  Paint(
+      img, Subtract(m, Blur(Shifted(m, 2, 3), 2)), [](int, int) { return kBlack; }, 0.8f);
+  Mask rim = ShapeMask(area.Inflated(2),
+                       [&](float x, float y) { return std::fabs(sd(x, y) - 0.5f) - 0.5f; });
+  const Rect& ra = rim.Area();
+  for (int y = ra.y; y < ra.Bottom(); ++y) {
+    for (int x = ra.x; x < ra.Right(); ++x) {
+      float v = rim.Get(x, y);
+      if (v <= 0) continue;
+      // Which way the edge faces: down or right catches the light.
+      float px = x + 0.5f, py = y + 0.5f;
+      bool lower = sd(px + 1.f, py) - sd(px - 1.f, py) + sd(px, py + 1.f) - sd(px, py - 1.f) > 0;
+      img.Blend(x, y, lower ? kSteelHi : kEdgeDark, v * (lower ? 0.35f : 0.6f));
+    }
+  }
+}
+
 void Console(Image& img, const Fonts& f) {
   // A seam between the body and the footer plate.
   for (int x = 4; x < L::kWidth - 4; ++x) {
     img.Blend(x, 733, kEdgeDark, 0.7f);
     img.Blend(x, 734, kSteelHi, 0.25f);
   }
-  Rect band = L::kTitleBand;
-  Recess(img, band, 4, Rgb(4, 5, 7), Rgb(12, 14, 18));
-  Recess(img, {386, 691, 253, 32}, 4, Rgb(8, 9, 12), Rgb(18, 20, 25));
+  TitleAndTransportWell(img);
   Mask footer =
       CenteredText(f.condensed, "FERNWICK  \xb7  DISK MAGAZINE  \xb7  2005", 10, 512.f, 748.f, 2.f);
   EmbossedLabel(img, footer, {300, 743, 424, 10}, Rgb(150, 158, 172));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -565,6 +566,15 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   screen.OnCursorChanged = nullptr;  // it points into this host
   im.DestroyWindow();
   return 0;
+}
+
+void SetApplicationIdentity(const std::string& appId, const std::string& name) {
+  // SDL 2.26 reads the window class and app ID from these variables only, when its
+  // video starts; without them both are the executable's file name.
+  setenv("SDL_VIDEO_X11_WMCLASS", appId.c_str(), 0);
+  setenv("SDL_VIDEO_WAYLAND_WMCLASS", appId.c_str(), 0);
+  SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+  SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, name.c_str());
 }
 
 void ShowBlockingMessage(const std::string& title, const std::string& text) {

@@ -53,6 +53,12 @@ class SdlHost {
   std::unique_ptr<Impl> impl_;
 };
 
+// Names the program for the desktop; call it before the host is made. The window's
+// X11 class and Wayland app ID become appId, which ties the window to the desktop entry
+// of that name, and the sound server lists the audio under name. What the user has set
+// in SDL's own environment variables wins.
+void SetApplicationIdentity(const std::string& appId, const std::string& name);
+
 // A blocking message box for use before any window is shown.
 void ShowBlockingMessage(const std::string& title, const std::string& text);
 
