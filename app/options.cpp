@@ -39,6 +39,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.presentation = Presentation::Window;
     } else if (!onlyOperands && arg == "--scale") {
       options.presentation = Presentation::Scale;
+    } else if (!onlyOperands && arg == "--watch") {
+      options.watch = true;
     } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option '" + arg + "' (try --help)");
     } else if (haveFolder) {
@@ -55,6 +57,10 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
     if (stat(options.issueFolder.c_str(), &info) != 0) {
       return Fail("cannot open issue folder '" + options.issueFolder +
                   "': " + std::strerror(errno));
+    }
+    if (!S_ISDIR(info.st_mode) && options.watch) {
+      return Fail("--watch follows an issue folder as it is edited; '" + options.issueFolder +
+                  "' is not a folder, so there is nothing to edit");
     }
     if (!S_ISDIR(info.st_mode)) {
       options.issueArchive = std::move(options.issueFolder);
@@ -85,6 +91,8 @@ std::string UsageText() {
          "  --window     a plain, movable 1024x768 window: no mode switch, no scaling\n"
          "  --scale      fill the screen with the frame scaled, even where the display\n"
          "               could switch to 1024x768\n"
+         "  --watch      follow the issue folder as it is edited: lists, playlist and\n"
+         "               the page or picture on screen change with the files\n"
          "  -h, --help   print this help and exit\n"
          "  -V, --version  print the version and exit\n"
          "\n"

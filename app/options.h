@@ -20,6 +20,8 @@ struct Options {
   enum class Action { Run, Help, Version, Error };
   Action action = Action::Run;
   Presentation presentation = Presentation::Automatic;
+  // --watch: what is on screen follows the issue folder as it is edited.
+  bool watch = false;
   // The root of every content path, with a trailing "/"; empty: the program folder.
   std::string issueFolder;
   // An archive given instead of a folder; main unpacks it and sets issueFolder.
@@ -29,7 +31,8 @@ struct Options {
 };
 
 // argv[0] is skipped. An issue argument is checked to exist; one that is not a folder is
-// taken as an archive, whatever its name.
+// taken as an archive, whatever its name, except with --watch, which refuses it with its
+// own message: there is nothing to edit.
 Options ParseCommandLine(const std::vector<std::string>& args);
 
 // Usage text for --help, ending in a newline.

@@ -1,6 +1,9 @@
 #include "checker/report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <set>
 
 #include "browser/gold_font.h"
 
@@ -130,6 +133,24 @@ std::string JsonReport(const Report& report) {
   }
   out += "\n  ]\n}\n";
   return out;
+}
+
+std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+  auto key = [](const Problem& p) {
+    return std::string(KindName(p.kind)) + '\0' + p.file + '\0' + p.reason;
+  };
+  std::multiset<std::string> was, is;
+  for (const Problem& p : before) was.insert(key(p));
+  for (const Problem& p : after) is.insert(key(p));
+  std::vector<std::string> added, gone;
+  std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(added));
+  std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+  if (added.empty() && gone.empty()) return "no change in the problems";
+  std::string line;
+  if (!added.empty()) line = "+" + Plural(added.size(), "problem", "problems");
+  if (!gone.empty())
+    line += (line.empty() ? "-" : ", -") + Plural(gone.size(), "problem", "problems");
+  return line;
 }
 
 }  // namespace fw::checker

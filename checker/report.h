@@ -14,4 +14,9 @@ std::string TextReport(const Report& report);
 // bytes read as Windows-1252.
 std::string JsonReport(const Report& report);
 
+// What changed in the problems from one check to the next, in one line: "+1 problem,
+// -2 problems", or "no change in the problems". A problem is the same when its kind, file
+// and reason are.
+std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after);
+
 }  // namespace fw::checker

@@ -15,10 +15,18 @@ void TForm1::ShowPicture(const std::string& path) {
   // opened), so stepping through large pictures costs a fraction of a whole decode.
   // The picture keeps its true size for the fitting and centring below.
   const bool centred = Image8.Center();
+  // Stamped before reading, so a version saved during the read counts as a change.
+  const content::FileStamp stamp = content::StampOf(path);
   Image8.LoadFromFile(path, [centred](int width, int height) {
     return std::vector{viewers::PictureBoxPart(width, height, centred)};
   });
   boxPicturePath_ = path;
+  boxPictureStamp_ = stamp;
+  FitPictureBox();
+  Image8.Show();
+}
+
+void TForm1::FitPictureBox() {
   Image8.SetAutoSize(false);
   if (Image8.Width() > kBoxWidth) Image8.SetWidth(kBoxWidth);
   if (Image8.Height() > kBoxHeight) Image8.SetHeight(kBoxHeight);
@@ -31,12 +39,16 @@ void TForm1::ShowPicture(const std::string& path) {
     Image8.SetHeight(kBoxHeight);
     Image8.SetCenter(true);
   }
-  Image8.Show();
 }
 
 void TForm1::Image8Click() {
   if (Section != SectionHires) return;
   Panel1.SetBounds(0, 0, 1024, 768);
+  FillFullScreen();
+  Panel1.Show();
+}
+
+void TForm1::FillFullScreen() {
   const ui::PicturePtr& shown = Image8.GetPicture();
   if (shown && !viewers::PictureStores(
                    *shown, viewers::PictureScreenPart(shown->width, shown->height))) {
@@ -49,7 +61,6 @@ void TForm1::Image8Click() {
     Image18.SetPicture(shown);
   }
   Image18.SetBounds(0, 0, 1024, 768);
-  Panel1.Show();
 }
 
 void TForm1::Image18Click() {
