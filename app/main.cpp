@@ -14,6 +14,8 @@
 #include "app/form.h"
 #include "app/options.h"
 #include "content/listers.h"
+#include "content/paths.h"
+#include "platform/archive/archive.h"
 #include "platform/imaging/imaging.h"
 #include "platform/ui/sdl/sdl_host.h"
 #include "platform/watch/folder_watch.h"
@@ -117,6 +119,24 @@ int main(int argc, char** argv) {
     case fw::app::Options::Action::Run:
       break;
   }
+  // An archive is unpacked before anything else opens; the rest of the program sees only
+  // the folder. It is removed on return, and by its guardian on any other way out.
+  // Whatever this run opens, folders left by runs that crashed go at start.
+  fw::archive::RemoveStaleFolders(fw::archive::PrivateBase());
+  std::unique_ptr<fw::archive::UnpackedIssue> unpacked;
+  if (!options.issueArchive.empty()) {
+    fw::archive::UnpackOptions unpack;
+    unpack.onNote = [](const fw::archive::Note& note) {
+      if (note.kind == fw::archive::NoteKind::Converted) return;
+      std::cerr << "fernwick: " << fw::archive::DescribeNote(note) << '\n';
+    };
+    try {
+      unpacked = fw::archive::UnpackIssue(options.issueArchive, fw::content::HoldsIssue, unpack);
+    } catch (const std::exception& e) {
+      std::cerr << "fernwick: " << e.what() << '\n';
+      return 2;
+    }
+  }
   // Pictures, pages and their full-screen copies are large blocks that come and go all
   // the time. By default glibc raises its mmap threshold after the first such free and
   // then keeps the freed blocks in the heap, so a long session holds on to 15 MiB or more
@@ -130,10 +150,12 @@ int main(int argc, char** argv) {
     fw::app::FormEnvironment env;
     env.display = &host.display();
     // A folder on the command line stands in for the program folder as the content root.
-    env.programFolder =
-        options.issueFolder.empty() ? fw::content::ProgramFolder() : options.issueFolder;
-    env.fatalMessage = [](const std::string& message) {
+    env.programFolder = unpacked                      ? unpacked->root()
+                        : options.issueFolder.empty() ? fw::content::ProgramFolder()
+                                                      : options.issueFolder;
+    env.fatalMessage = [&unpacked](const std::string& message) {
       fw::ui::ShowBlockingMessage("Fernwick", message);
+      if (unpacked) unpacked->Remove();
       std::exit(0);
     };
     // Watched from before start-up reads the tree, so no edit falls between the two.

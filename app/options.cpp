@@ -63,7 +63,9 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
                   "' is not a folder, so there is nothing to edit");
     }
     if (!S_ISDIR(info.st_mode)) {
-      return Fail("'" + options.issueFolder + "' is not a folder");
+      options.issueArchive = std::move(options.issueFolder);
+      options.issueFolder.clear();
+      return options;
     }
     if (options.issueFolder.back() != '/') options.issueFolder += '/';
   }
@@ -71,11 +73,19 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "Usage: fernwick [OPTIONS] [ISSUE-FOLDER]\n"
+  return "Usage: fernwick [OPTIONS] [ISSUE-FOLDER | ISSUE-ARCHIVE]\n"
          "Show one issue of a disk magazine: its music, text-art pages and pictures.\n"
          "\n"
          "ISSUE-FOLDER holds tidewell.png and MAG/; without it, the folder of the\n"
          "program is read.\n"
+         "\n"
+         "ISSUE-ARCHIVE is the issue packed as zip, 7z, lha, rar or tar (plain, gz, bz2,\n"
+         "xz or zst), known by its content. It is unpacked into a private folder, which\n"
+         "is removed when the program ends; the issue is the archive's top or the\n"
+         "shallowest folder in it with tidewell.png or MAG/. Entries that could lead\n"
+         "outside it (absolute paths, \"..\", links, devices) and entries that cannot be\n"
+         "read are left out and named on standard error. At most 2 GiB and 100000\n"
+         "entries are unpacked.\n"
          "\n"
          "Options:\n"
          "  --window     a plain, movable 1024x768 window: no mode switch, no scaling\n"

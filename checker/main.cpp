@@ -1,5 +1,5 @@
-// fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER: what the viewer will make of
-// an issue folder.
+// fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER|ISSUE-ARCHIVE: what the viewer
+// will make of an issue folder or archive.
 // Exit status: 0 no problems, 1 problems, 2 the folder cannot be read or a wrong command line.
 #include <sys/stat.h>
 
@@ -18,11 +18,17 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER\n"
+    "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER | ISSUE-ARCHIVE\n"
     "Show what fernwick will make of an issue folder: each section with its\n"
     "categories and files in listing order, the playlist in play order with each\n"
     "module's title line, and every problem a reader would run into, with the file\n"
     "and the reason (the error box's text where the viewer shows one).\n"
+    "\n"
+    "An archive (zip, 7z, lha, rar, tar; known by its content) is unpacked into a\n"
+    "private folder, as fernwick unpacks it, and checked there. The report then\n"
+    "names the issue root chosen in it and adds the archive's own problems:\n"
+    "entries left out as unsafe (absolute paths, \"..\", links, devices) or damaged,\n"
+    "and names converted from code page 437. Verdicts are not kept for archives.\n"
     "\n"
     "Verdicts are kept under $XDG_CACHE_HOME/fernwick/check (or ~/.cache), so a\n"
     "check run again reads only the files changed since the last one.\n"
@@ -36,8 +42,8 @@ constexpr const char* kUsage =
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
-    "Exit status: 0 no problems, 1 problems found, 2 the folder cannot be read\n"
-    "or the command line is wrong.\n";
+    "Exit status: 0 no problems, 1 problems found, 2 the folder or archive cannot\n"
+    "be read or the command line is wrong.\n";
 
 int Fail(const std::string& message) {
   std::cerr << "fernwick-check: " << message << '\n';
@@ -127,7 +133,11 @@ int main(int argc, char** argv) {
   if (watch && json) return Fail("--watch gives text reports; it does not go with --json");
   if (watch) return Watch(folders[0], cache);
   try {
-    const fw::checker::Report report = fw::checker::CheckIssue(folders[0], {.cache = cache, .cacheFile = {}});
+    struct stat info {};
+    const bool archive = stat(folders[0].c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const fw::checker::Report report =
+        archive ? fw::checker::CheckIssueArchive(folders[0])
+                : fw::checker::CheckIssue(folders[0], {.cache = cache, .cacheFile = {}});
     std::cout << (json ? fw::checker::JsonReport(report) : fw::checker::TextReport(report));
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the report");

@@ -54,7 +54,10 @@ std::string Json(const std::string& text) {
 }  // namespace
 
 std::string TextReport(const Report& report) {
-  std::string out = "Issue folder: " + report.folder + "\n";
+  std::string out = report.fromArchive
+                        ? "Issue archive: " + report.folder + "\n" + "Issue root in it: " +
+                              (report.archiveRoot.empty() ? "its top" : report.archiveRoot) + "\n"
+                        : "Issue folder: " + report.folder + "\n";
   out += "Start page: ";
   out += report.startPageWidth > 0 ? "tidewell.png, " + std::to_string(report.startPageWidth) +
                                          "x" + std::to_string(report.startPageHeight) + "\n"
@@ -88,6 +91,9 @@ std::string TextReport(const Report& report) {
 
 std::string JsonReport(const Report& report) {
   std::string out = "{\n  \"folder\": " + Json(report.folder) + ",\n";
+  out += "  \"archive\": ";
+  out += report.fromArchive ? "{\"root\": " + Json(report.archiveRoot) + "}" : "null";
+  out += ",\n";
   out += "  \"start_page\": ";
   out += report.startPageWidth > 0
              ? "{\"width\": " + std::to_string(report.startPageWidth) +

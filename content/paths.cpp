@@ -113,6 +113,15 @@ std::string ResolveContentPath(const std::string& programFolder, const std::stri
   return resolved;
 }
 
+bool HoldsIssue(const std::string& folder) {
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  const std::string startPage = ResolveContentPath(base, "tidewell.png");
+  if (startPage != base + "tidewell.png" || Exists(startPage, Want::Anything)) return true;
+  const std::string content = ResolveContentPath(base, "MAG/");
+  return content != base + "MAG/" || Exists(content, Want::Folder);
+}
+
 FileStamp StampOf(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return {};

@@ -22,6 +22,10 @@ std::string JoinPath(const std::string& dir, const std::string& name);
 // reports the path it asked for. A programFolder without a trailing "/" gets one.
 std::string ResolveContentPath(const std::string& programFolder, const std::string& relative);
 
+// Whether folder holds an issue: the start page "tidewell.png" or the content folder "MAG",
+// found as ResolveContentPath finds them.
+bool HoldsIssue(const std::string& folder);
+
 // What tells one version of a file from another: a new version renamed over it, or the
 // file written again in place.
 struct FileStamp {

@@ -45,7 +45,8 @@ TEST_F(CommandLine, Table) {
       {{"fernwick", "--version", "nowhere"}, A::Version, Presentation::Automatic, ""},
       {{"fernwick", "--fullscreen"}, A::Error, Presentation::Automatic, ""},
       {{"fernwick", Path("missing")}, A::Error, Presentation::Automatic, ""},
-      {{"fernwick", Path("plain.txt")}, A::Error, Presentation::Automatic, ""},
+      // A file is taken as an archive; whether it is one is found out when it is read.
+      {{"fernwick", Path("plain.txt")}, A::Run, Presentation::Automatic, ""},
       {{"fernwick", issue, issue}, A::Error, Presentation::Automatic, ""},
       {{"fernwick", ""}, A::Error, Presentation::Automatic, ""},
       {{"fernwick", "--watch", issue}, A::Run, Presentation::Automatic, issue + "/"},
@@ -73,12 +74,18 @@ TEST_F(CommandLine, ErrorsNameWhatIsWrong) {
             std::string::npos);
   const std::string missing = Path("missing");
   EXPECT_NE(ParseCommandLine({"fernwick", missing}).error.find(missing), std::string::npos);
-  EXPECT_NE(ParseCommandLine({"fernwick", Path("plain.txt")}).error.find("not a folder"),
-            std::string::npos);
   // An archive, or any other file, holds nothing an issue maker edits in place.
   EXPECT_NE(ParseCommandLine({"fernwick", "--watch", Path("plain.txt")})
                 .error.find("there is nothing to edit"),
             std::string::npos);
+}
+
+TEST_F(CommandLine, AFileIsTakenAsAnArchive) {
+  const Options archive = ParseCommandLine({"fernwick", "--window", Path("plain.txt")});
+  EXPECT_EQ(archive.action, Options::Action::Run);
+  EXPECT_EQ(archive.presentation, Presentation::Window);
+  EXPECT_EQ(archive.issueArchive, Path("plain.txt"));
+  EXPECT_EQ(archive.issueFolder, "");
 }
 
 TEST(CommandLineText, HelpListsEveryOptionAndVersionHasThreeParts) {

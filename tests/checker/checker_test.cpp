@@ -657,8 +657,10 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
       {tree.Path("missing"), 2, "",
        "fernwick-check: cannot read issue folder '" + tree.Path("missing") +
            "': No such file or directory\n"},
-      {file, 2, "", "fernwick-check: cannot read issue folder '" + file + "': Not a directory\n"},
-      {"--help", 0, "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER\n", ""},
+      // A file is read as an archive.
+      {file, 2, "", "fernwick-check: cannot read '" + file + "': Unrecognized archive format\n"},
+      {"--help", 0,
+       "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER | ISSUE-ARCHIVE\n", ""},
       {"--watch " + file, 2, "",
        "fernwick-check: --watch follows an issue folder as it is edited; '" + file +
            "' is not a folder, so there is nothing to edit\n"},

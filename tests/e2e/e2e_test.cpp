@@ -937,6 +937,109 @@ TEST_F(IssueFolderTest, StartPageComesFromTheFolderGiven) {
   ExpectStartPage(issue_ / "tidewell.png");
 }
 
+// The sample issue zipped with a top folder, as issues are downloaded, opened from the zip.
+// The program folder keeps no issue, so everything shown comes from the archive.
+class IssueArchiveTest : public E2eTest {
+ protected:
+  std::vector<std::string> Command(ServerSuite& suite) override {
+    const fs::path zip = suite.workDir / "issue 42.zip";
+    issue_ = suite.workDir / "unzipped";
+    runtime_ = suite.workDir / "runtime";
+    if (!fs::exists(zip)) {
+      fs::create_directories(issue_);
+      fs::rename(suite.programCopy / "tidewell.png", issue_ / "tidewell.png");
+      fs::rename(suite.programCopy / "MAG", issue_ / "MAG");
+      const std::string script =
+          "import os, sys, zipfile\n"
+          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+          "    for folder, _, names in os.walk(sys.argv[2]):\n"
+          "        for n in names:\n"
+          "            p = os.path.join(folder, n)\n"
+          "            z.write(p, 'issue42/' + os.path.relpath(p, sys.argv[2]))\n";
+      std::system(
+          ("python3 -c " + Quote(script) + " " + Quote(zip.string()) + " " + Quote(issue_.string()))
+              .c_str());
+      fs::create_directories(runtime_);
+      fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    audioEnv_.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
+    return {(suite.programCopy / "fernwick").string(), zip.string()};
+  }
+
+  std::vector<fs::path> PrivateFolders() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(runtime_)) {
+      if (entry.path().filename().string().rfind("fernwick-archive-", 0) == 0)
+        found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  // Presses the point, the pointer moved there first so the press lands where meant.
+  void Press(int x, int y) {
+    MovePointer(x, y);
+    Xdotool("click 1");
+  }
+
+  fs::path issue_, runtime_;
+};
+
+TEST_F(IssueArchiveTest, OpensStartPagePageAndPictureAndSigtermRemovesThePrivateFolder) {
+  ExpectStartPage(issue_ / "tidewell.png");
+  const std::vector<fs::path> folders = PrivateFolders();
+  ASSERT_EQ(folders.size(), 1u) << "one private folder while the program runs";
+  EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // ASCII, then LOGOS (the first row of gold letters), then its first file: blocks.png.
+  const auto page = LoadPicture(issue_ / "MAG/ASCII/LOGOS/blocks.png");
+  ASSERT_TRUE(page);
+  Press(242 + 56, 108 + 17);
+  const Rect kFirstRow{192, 192, 16 * 5, 16};
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kFirstRow, settled_, kFirstRow.left, kFirstRow.top).Close();
+  })) << "the ASCII categories did not appear";
+  Press(kFirstRow.left + 8, kFirstRow.top + 8);
+  const Rect kFirstLine{884, 154, 115, 13};
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kFirstLine, settled_, kFirstLine.left, kFirstLine.top).Close();
+  })) << "the LOGOS files were not listed";
+  Press(kFirstLine.left + 3, kFirstLine.top + 6);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kViewport, *page).Close();
+  })) << "the page did not open: "
+      << Compare(last_, kViewport, *page) << "\n"
+      << ProgramLog();
+
+  // HIRES, PIXELS, then lake.png, the fourth line, which fills the picture box exactly.
+  const auto lake = LoadPicture(issue_ / "MAG/HIRES/PIXELS/lake.png");
+  ASSERT_TRUE(lake);
+  Press(471 + 57, 108 + 17);
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kViewport, *page).Close();
+  })) << "the HIRES categories did not appear";
+  Press(kFirstRow.left + 8, kFirstRow.top + 8);
+  Press(kFirstLine.left + 3, kFirstLine.top + 3 * 13 + 6);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kViewport, *lake).Close();
+  })) << "the picture did not open: "
+      << Compare(last_, kViewport, *lake) << "\n"
+      << ProgramLog();
+
+  program_.Signal(SIGTERM);
+  ExpectCleanExit();
+  EXPECT_TRUE(WaitFor([&] { return PrivateFolders().empty(); }, kReactLimit))
+      << "the private folder is still there after SIGTERM";
+}
+
+// A hang-up kills the program outright; its guardian removes the private folder.
+TEST_F(IssueArchiveTest, HangUpLeavesNoPrivateFolder) {
+  ASSERT_EQ(PrivateFolders().size(), 1u);
+  program_.Signal(SIGHUP);
+  ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit)) << ProgramLog();
+  EXPECT_TRUE(WaitFor([&] { return PrivateFolders().empty(); }, kReactLimit))
+      << "the private folder is still there after SIGHUP";
+}
+
 // The Debian package unpacked into a private root, its program started on its sample issue.
 class PackageTest : public ProgramTest {
  protected:
@@ -1537,7 +1640,10 @@ TEST(CommandLineTest, WrongCommandLinesEndBeforeAnyWindow) {
       {{"/no/such/issue"},
        2,
        "fernwick: cannot open issue folder '/no/such/issue': No such file or directory\n"},
-      {{binary.string()}, 2, "fernwick: '" + binary.string() + "' is not a folder\n"},
+      // A file that is not a folder is read as an archive, known by its content.
+      {{binary.string()},
+       2,
+       "fernwick: cannot read '" + binary.string() + "': Unrecognized archive format\n"},
       {{"--watch", binary.string()},
        2,
        "fernwick: --watch follows an issue folder as it is edited; '" + binary.string() +
