@@ -186,6 +186,9 @@ void TForm1::WireHandlers() {
   window.OnMouseWheelUp = handler(&TForm1::FormMouseWheelUp);
   window.OnClose = handler(&TForm1::FormClose);
   FileList.onBusy = [this](bool busy) { window.SetBusy(busy); };
+  // A change to the tree that waited for a button or a box is followed once they are gone.
+  window.OnButtonsReleased = [this] { RefreshWhenFree(); };
+  window.OnDialogClosed = [this] { RefreshWhenFree(); };
 }
 
 void TForm1::FormCreate() {

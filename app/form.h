@@ -193,22 +193,49 @@ class TForm1 {
   void Image8Click();
   void Image18Click();
 
+  // Live view (--watch): the tree changed. What is on screen follows it once no
+  // button is held and no box is open; until then the change waits, and then counts once.
+  void TreeChanged();
+  // How many times the view has followed the tree, and who is told each time.
+  std::int32_t RefreshCount() const { return refreshCount_; }
+  std::function<void()> OnRefreshed;
+
  private:
   void BuildElements();
   void WireHandlers();
   void LoadAndPlay(const std::string& path, const std::string& category);
+  void ShowPreviousPictureUncut();
   // Loads a page into the viewport at its top (auto-size on) and shows it.
   void PutPage(const std::string& path);
+  // The open section's category names in gold, from SectionLister.
+  void DrawCategoryList();
+  // Sizes the picture element to the box, centring what is smaller.
+  void FitPictureBox();
+  // The full-screen picture from the one in the box.
+  void FillFullScreen();
+  // Live view: the steps of following the tree (app/refresh.cpp).
+  void RefreshWhenFree();
+  void RefreshFromTree();
+  void RefreshLists();
+  void RefreshPlaylist();
+  void RefreshShownFile();
 
   FormEnvironment env_;
   bool audioReady_ = false;
   bool audioStarted_ = false;
-  // Loads that failed in a row since the last press that started music (or
+  // Loads that failed in a row since the last press that loaded a module (or
   // start-up). Once the automatic advance has tried every entry, it waits.
   std::int32_t failedLoads_ = 0;
   std::optional<std::int32_t> highlightRow_;
-  // The file of the picture in the box, for decoding its full-screen part.
+  // The file of the picture in the box, which the live view loads again when it changes.
   std::string boxPicturePath_;
+  // The files on screen as they were loaded, so a live view knows when they change.
+  content::FileStamp boxPictureStamp_;
+  std::string pagePath_;
+  content::FileStamp pageStamp_;
+  std::string sectionFolder_;  // the open section's folder, as the menu asks for it
+  bool refreshPending_ = false;
+  std::int32_t refreshCount_ = 0;
 };
 
 }  // namespace fw::app

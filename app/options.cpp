@@ -39,6 +39,8 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       options.presentation = Presentation::Window;
     } else if (!onlyOperands && arg == "--scale") {
       options.presentation = Presentation::Scale;
+    } else if (!onlyOperands && arg == "--watch") {
+      options.watch = true;
     } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option '" + arg + "' (try --help)");
     } else if (haveFolder) {
@@ -56,8 +58,14 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
       return Fail("cannot open issue folder '" + options.issueFolder +
                   "': " + std::strerror(errno));
     }
+    if (!S_ISDIR(info.st_mode) && options.watch) {
+      return Fail("--watch follows an issue folder as it is edited; '" + options.issueFolder +
+                  "' is not a folder, so there is nothing to edit");
+    }
     if (!S_ISDIR(info.st_mode)) {
-      return Fail("'" + options.issueFolder + "' is not a folder");
+      options.issueArchive = std::move(options.issueFolder);
+      options.issueFolder.clear();
+      return options;
     }
     if (options.issueFolder.back() != '/') options.issueFolder += '/';
   }
@@ -65,16 +73,26 @@ Options ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "Usage: fernwick [OPTIONS] [ISSUE-FOLDER]\n"
+  return "Usage: fernwick [OPTIONS] [ISSUE-FOLDER | ISSUE-ARCHIVE]\n"
          "Show one issue of a disk magazine: its music, text-art pages and pictures.\n"
          "\n"
          "ISSUE-FOLDER holds tidewell.png and MAG/; without it, the folder of the\n"
          "program is read.\n"
          "\n"
+         "ISSUE-ARCHIVE is the issue packed as zip, 7z, lha, rar or tar (plain, gz, bz2,\n"
+         "xz or zst), known by its content. It is unpacked into a private folder, which\n"
+         "is removed when the program ends; the issue is the archive's top or the\n"
+         "shallowest folder in it with tidewell.png or MAG/. Entries that could lead\n"
+         "outside it (absolute paths, \"..\", links, devices) and entries that cannot be\n"
+         "read are left out and named on standard error. At most 2 GiB and 100000\n"
+         "entries are unpacked.\n"
+         "\n"
          "Options:\n"
          "  --window     a plain, movable 1024x768 window: no mode switch, no scaling\n"
          "  --scale      fill the screen with the frame scaled, even where the display\n"
          "               could switch to 1024x768\n"
+         "  --watch      follow the issue folder as it is edited: lists, playlist and\n"
+         "               the page or picture on screen change with the files\n"
          "  -h, --help   print this help and exit\n"
          "  -V, --version  print the version and exit\n"
          "\n"

@@ -21,6 +21,7 @@ void TForm1::Image4Click() {
 }
 
 void TForm1::OpenSection(const std::string& folder, std::int32_t section) {
+  sectionFolder_ = folder;
   SectionLister.SetDirectory(content::ResolveContentPath(ProgramFolder(), folder));
   Image21.SetTop(178);
   Image8.Hide();
@@ -28,7 +29,11 @@ void TForm1::OpenSection(const std::string& folder, std::int32_t section) {
   Label2.Hide();
   Section = section;
   SelectedIndex = NoSelection;
+  DrawCategoryList();
+  Image23.Show();
+}
 
+void TForm1::DrawCategoryList() {
   const std::vector<std::string>& names = SectionLister.Subfolders();
   const int n = static_cast<int>(names.size());
   // Names count in characters, not bytes: "ÉTÉ" is three cells.
@@ -63,7 +68,6 @@ void TForm1::OpenSection(const std::string& folder, std::int32_t section) {
   }
   Image23.SetBounds(192, 192, width, height);
   Image23.SetPicture(std::move(list));
-  Image23.Show();
 }
 
 void TForm1::Image23MouseDown(MouseButton, int, int y) {

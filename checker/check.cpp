@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,12 +24,13 @@
 #include <thread>
 
 #include "browser/gold_font.h"
-#include "checker/verdict_cache.h"
 #include "browser/page_name.h"
+#include "checker/verdict_cache.h"
 #include "content/listers.h"
 #include "content/name_order.h"
 #include "content/paths.h"
 #include "content/playlist.h"
+#include "platform/archive/archive.h"
 #include "platform/audio/bass.h"
 #include "platform/imaging/imaging.h"
 #include "platform/ui/screen.h"
@@ -763,6 +765,12 @@ const char* KindName(ProblemKind kind) {
       return "left-out";
     case ProblemKind::LinkOut:
       return "link-out";
+    case ProblemKind::UnsafeEntry:
+      return "unsafe-entry";
+    case ProblemKind::DamagedEntry:
+      return "damaged-entry";
+    case ProblemKind::CodePage437:
+      return "code-page-437";
   }
   return "?";
 }
@@ -783,6 +791,40 @@ Report CheckIssue(const std::string& folder, const CheckOptions& options) {
   cache.Load();
   Report report = Checker(root, rootLister.Directory(), &cache).Run();
   cache.Save();  // a cache that cannot be written only costs the next check time
+  return report;
+}
+
+Report CheckIssueArchive(const std::string& archivePath) {
+  std::unique_ptr<archive::UnpackedIssue> unpacked;
+  try {
+    unpacked = archive::UnpackIssue(archivePath, content::HoldsIssue);
+  } catch (const archive::ArchiveError& e) {
+    throw FolderError(e.what());
+  }
+  Report report = CheckIssue(unpacked->root(), {.cache = false, .cacheFile = {}});
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(archivePath, error);
+  report.folder = error ? archivePath : absolute.lexically_normal().string();
+  report.fromArchive = true;
+  report.archiveRoot = unpacked->rootInArchive();
+  for (const archive::Note& note : unpacked->notes()) {
+    switch (note.kind) {
+      case archive::NoteKind::Unsafe:
+        report.problems.push_back(
+            {ProblemKind::UnsafeEntry, note.entry, "left out: " + note.reason, ""});
+        break;
+      case archive::NoteKind::Damaged:
+        report.problems.push_back({ProblemKind::DamagedEntry, note.entry,
+                                   (note.entry.empty() ? "" : "left out: ") + note.reason, ""});
+        break;
+      case archive::NoteKind::Converted:
+        report.problems.push_back({ProblemKind::CodePage437, note.entry,
+                                   "the name is code page 437 (DOS) in the archive; shown "
+                                   "converted to UTF-8",
+                                   ""});
+        break;
+    }
+  }
   return report;
 }
 

@@ -27,6 +27,10 @@ enum class ProblemKind {
   MissingGlyph,   // characters no installed font has: drawn as boxes
   LeftOut,        // an entry the listers pass over: a broken link, a folder among files ...
   LinkOut,        // a listed link to a place outside the issue folder
+  // An archive's own problems; their file is the entry's name in the archive.
+  UnsafeEntry,   // left out: could lead outside the issue, or no plain file or folder
+  DamagedEntry,  // left out: cannot be read (a bad checksum, cut short, a method unknown)
+  CodePage437,   // a DOS name, converted from code page 437 to UTF-8
 };
 
 // A short fixed name per kind, for scripts ("start-page", "module", ...).
@@ -58,7 +62,9 @@ struct Track {
 };
 
 struct Report {
-  std::string folder;                           // the issue folder, absolute
+  std::string folder;                           // the issue folder (or archive), absolute
+  bool fromArchive = false;                     // folder names an archive, unpacked to check
+  std::string archiveRoot;                      // the issue root in it, "" for its top
   int startPageWidth = 0, startPageHeight = 0;  // 0 when it does not load
   std::vector<Section> sections;                // in the order of the menu buttons
   std::vector<Track> playlist;                  // in play order
@@ -81,5 +87,10 @@ struct CheckOptions {
 
 // Checks the issue whose root is folder, as `fernwick folder` would show it.
 Report CheckIssue(const std::string& folder, const CheckOptions& options = {});
+
+// Checks the issue packed in an archive, as `fernwick archive` would show it: unpacked into
+// a private folder (removed before returning), checked there, with the archive's own
+// problems added. Verdicts are not kept. Throws FolderError when the archive is refused.
+Report CheckIssueArchive(const std::string& archivePath);
 
 }  // namespace fw::checker

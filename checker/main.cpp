@@ -1,23 +1,34 @@
-// fernwick-check [--json] [--no-cache] ISSUE-FOLDER: what the viewer will make of an issue
-// folder.
+// fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER|ISSUE-ARCHIVE: what the viewer
+// will make of an issue folder or archive.
 // Exit status: 0 no problems, 1 problems, 2 the folder cannot be read or a wrong command line.
+#include <sys/stat.h>
+
+#include <ctime>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/version.h"
 #include "checker/check.h"
 #include "checker/report.h"
+#include "platform/watch/folder_watch.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: fernwick-check [--json] [--no-cache] ISSUE-FOLDER\n"
+    "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER | ISSUE-ARCHIVE\n"
     "Show what fernwick will make of an issue folder: each section with its\n"
     "categories and files in listing order, the playlist in play order with each\n"
     "module's title line, and every problem a reader would run into, with the file\n"
     "and the reason (the error box's text where the viewer shows one).\n"
+    "\n"
+    "An archive (zip, 7z, lha, rar, tar; known by its content) is unpacked into a\n"
+    "private folder, as fernwick unpacks it, and checked there. The report then\n"
+    "names the issue root chosen in it and adds the archive's own problems:\n"
+    "entries left out as unsafe (absolute paths, \"..\", links, devices) or damaged,\n"
+    "and names converted from code page 437. Verdicts are not kept for archives.\n"
     "\n"
     "Verdicts are kept under $XDG_CACHE_HOME/fernwick/check (or ~/.cache), so a\n"
     "check run again reads only the files changed since the last one.\n"
@@ -25,15 +36,64 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --json         the same report as one JSON object\n"
     "  --no-cache     read every file, and keep no verdicts\n"
+    "  --watch        report, then report again after each burst of changes to the\n"
+    "                 folder, each report headed by the time and what changed in\n"
+    "                 the problems (\"+1 problem, -2 problems\"); runs until stopped\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
-    "Exit status: 0 no problems, 1 problems found, 2 the folder cannot be read\n"
-    "or the command line is wrong.\n";
+    "Exit status: 0 no problems, 1 problems found, 2 the folder or archive cannot\n"
+    "be read or the command line is wrong.\n";
 
 int Fail(const std::string& message) {
   std::cerr << "fernwick-check: " << message << '\n';
   return 2;
+}
+
+std::string LocalTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// Reports, then reports again after each settled burst of changes; the verdict cache
+// keeps every later check to the files that changed. Runs until the process is stopped.
+int Watch(const std::string& folder, bool cache) {
+  struct stat info {};
+  if (stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+    return Fail("--watch follows an issue folder as it is edited; '" + folder +
+                "' is not a folder, so there is nothing to edit");
+  }
+  // Watching starts before the first check, so an edit made during it is not missed.
+  std::optional<fw::watch::FolderWatch> watch;
+  try {
+    watch.emplace(folder);
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
+  std::optional<std::vector<fw::checker::Problem>> last;
+  for (;;) {
+    std::string heading = "==== " + LocalTime() + ": ";
+    try {
+      const fw::checker::Report report =
+          fw::checker::CheckIssue(folder, {.cache = cache, .cacheFile = {}});
+      heading += last ? fw::checker::ProblemChange(*last, report.problems)
+                      : "first check, " + std::to_string(report.problems.size()) +
+                            (report.problems.size() == 1 ? " problem" : " problems");
+      std::cout << heading << "\n" << fw::checker::TextReport(report) << '\n';
+      last = report.problems;
+    } catch (const fw::checker::FolderError& e) {
+      if (!last) return Fail(e.what());
+      // The folder may come back (a rename, a copy under way): say so and keep watching.
+      std::cout << heading << "the folder cannot be read: " << e.what() << "\n\n";
+    }
+    std::cout.flush();
+    if (!std::cout) return Fail("cannot write the report");
+    if (watch->WaitForBurst().stopped) return 0;
+  }
 }
 
 }  // namespace
@@ -42,6 +102,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   bool json = false;
   bool cache = true;
+  bool watch = false;
   bool onlyOperands = false;
   std::vector<std::string> folders;
   for (const std::string& arg : args) {
@@ -57,6 +118,8 @@ int main(int argc, char** argv) {
       json = true;
     } else if (!onlyOperands && arg == "--no-cache") {
       cache = false;
+    } else if (!onlyOperands && arg == "--watch") {
+      watch = true;
     } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option '" + arg + "' (try --help)");
     } else {
@@ -67,8 +130,14 @@ int main(int argc, char** argv) {
   if (folders.size() > 1) {
     return Fail("more than one issue folder given: '" + folders[0] + "' and '" + folders[1] + "'");
   }
+  if (watch && json) return Fail("--watch gives text reports; it does not go with --json");
+  if (watch) return Watch(folders[0], cache);
   try {
-    const fw::checker::Report report = fw::checker::CheckIssue(folders[0], {.cache = cache, .cacheFile = {}});
+    struct stat info {};
+    const bool archive = stat(folders[0].c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    const fw::checker::Report report =
+        archive ? fw::checker::CheckIssueArchive(folders[0])
+                : fw::checker::CheckIssue(folders[0], {.cache = cache, .cacheFile = {}});
     std::cout << (json ? fw::checker::JsonReport(report) : fw::checker::TextReport(report));
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the report");

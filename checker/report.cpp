@@ -1,6 +1,9 @@
 #include "checker/report.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <set>
 
 #include "browser/gold_font.h"
 
@@ -51,7 +54,10 @@ std::string Json(const std::string& text) {
 }  // namespace
 
 std::string TextReport(const Report& report) {
-  std::string out = "Issue folder: " + report.folder + "\n";
+  std::string out = report.fromArchive
+                        ? "Issue archive: " + report.folder + "\n" + "Issue root in it: " +
+                              (report.archiveRoot.empty() ? "its top" : report.archiveRoot) + "\n"
+                        : "Issue folder: " + report.folder + "\n";
   out += "Start page: ";
   out += report.startPageWidth > 0 ? "tidewell.png, " + std::to_string(report.startPageWidth) +
                                          "x" + std::to_string(report.startPageHeight) + "\n"
@@ -85,6 +91,9 @@ std::string TextReport(const Report& report) {
 
 std::string JsonReport(const Report& report) {
   std::string out = "{\n  \"folder\": " + Json(report.folder) + ",\n";
+  out += "  \"archive\": ";
+  out += report.fromArchive ? "{\"root\": " + Json(report.archiveRoot) + "}" : "null";
+  out += ",\n";
   out += "  \"start_page\": ";
   out += report.startPageWidth > 0
              ? "{\"width\": " + std::to_string(report.startPageWidth) +
@@ -124,6 +133,24 @@ std::string JsonReport(const Report& report) {
   }
   out += "\n  ]\n}\n";
   return out;
+}
+
+std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+  auto key = [](const Problem& p) {
+    return std::string(KindName(p.kind)) + '\0' + p.file + '\0' + p.reason;
+  };
+  std::multiset<std::string> was, is;
+  for (const Problem& p : before) was.insert(key(p));
+  for (const Problem& p : after) is.insert(key(p));
+  std::vector<std::string> added, gone;
+  std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(added));
+  std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+  if (added.empty() && gone.empty()) return "no change in the problems";
+  std::string line;
+  if (!added.empty()) line = "+" + Plural(added.size(), "problem", "problems");
+  if (!gone.empty())
+    line += (line.empty() ? "-" : ", -") + Plural(gone.size(), "problem", "problems");
+  return line;
 }
 
 }  // namespace fw::checker

@@ -9,8 +9,14 @@ namespace fw::checker {
 
 std::string TextReport(const Report& report);
 
-// One JSON object: "folder", "start_page", "sections", "playlist", "problems". Names that
-// are not valid UTF-8 are given with their stray bytes read as Windows-1252.
+// One JSON object: "folder", "archive" (null, or {"root": the issue root in it}), "start_page",
+// "sections", "playlist", "problems". Names that are not valid UTF-8 are given with their stray
+// bytes read as Windows-1252.
 std::string JsonReport(const Report& report);
+
+// What changed in the problems from one check to the next, in one line: "+1 problem,
+// -2 problems", or "no change in the problems". A problem is the same when its kind, file
+// and reason are.
+std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after);
 
 }  // namespace fw::checker

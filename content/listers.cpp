@@ -179,6 +179,15 @@ void DirectoryLister::Read() const {
   if (ReadFolder(directory_, Kind::Folders, subfolders_, nullptr)) ++read_count_;
 }
 
+void DirectoryLister::Reread() {
+  read_ = true;
+  if (ReadFolder(directory_, Kind::Folders, subfolders_, nullptr)) {
+    ++read_count_;
+  } else {
+    subfolders_.clear();
+  }
+}
+
 std::string DirectoryLister::Name() const {
   return LastComponent(directory_);
 }
@@ -201,6 +210,15 @@ const std::vector<std::string>& FileLister::Files() const {
 void FileLister::Read() const {
   read_ = true;
   if (ReadFolder(directory_, Kind::Files, files_, &onBusy)) ++read_count_;
+}
+
+void FileLister::Reread() {
+  read_ = true;
+  if (ReadFolder(directory_, Kind::Files, files_, &onBusy)) {
+    ++read_count_;
+  } else {
+    files_.clear();
+  }
 }
 
 int FileLister::Count() const {

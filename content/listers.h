@@ -51,6 +51,10 @@ class DirectoryLister {
   // True when the last SetDirectory could not enter its folder and stayed where it was.
   bool EnterFailed() const { return enter_failed_; }
 
+  // Reads the current folder again now, for a tree that changed under it. A folder that
+  // can no longer be read lists nothing.
+  void Reread();
+
  private:
   void Read() const;
 
@@ -80,6 +84,8 @@ class FileLister {
 
   int ReadCount() const { return read_count_; }
   bool EnterFailed() const { return enter_failed_; }
+  // As DirectoryLister::Reread.
+  void Reread();
 
   // Called with true when a folder being read turns out to hold more than 100 files and
   // with false once it has been read, so the pointer can show the busy shape meanwhile.

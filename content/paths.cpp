@@ -113,4 +113,25 @@ std::string ResolveContentPath(const std::string& programFolder, const std::stri
   return resolved;
 }
 
+bool HoldsIssue(const std::string& folder) {
+  std::string base = folder;
+  if (!base.empty() && base.back() != '/') base += '/';
+  const std::string startPage = ResolveContentPath(base, "tidewell.png");
+  if (startPage != base + "tidewell.png" || Exists(startPage, Want::Anything)) return true;
+  const std::string content = ResolveContentPath(base, "MAG/");
+  return content != base + "MAG/" || Exists(content, Want::Folder);
+}
+
+FileStamp StampOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return {};
+  auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+  return FileStamp{true,
+                   static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino),
+                   static_cast<std::int64_t>(info.st_size),
+                   ns(info.st_mtim),
+                   ns(info.st_ctim)};
+}
+
 }  // namespace fw::content

@@ -1,6 +1,7 @@
 #pragma once
 // Where the magazine's content lies: the program folder and paths under it.
 
+#include <cstdint>
 #include <string>
 
 namespace fw::content {
@@ -20,5 +21,19 @@ std::string JoinPath(const std::string& dir, const std::string& name);
 // When nothing matches, the exact text programFolder + relative comes back, so the caller
 // reports the path it asked for. A programFolder without a trailing "/" gets one.
 std::string ResolveContentPath(const std::string& programFolder, const std::string& relative);
+
+// Whether folder holds an issue: the start page "tidewell.png" or the content folder "MAG",
+// found as ResolveContentPath finds them.
+bool HoldsIssue(const std::string& folder);
+
+// What tells one version of a file from another: a new version renamed over it, or the
+// file written again in place.
+struct FileStamp {
+  bool exists = false;
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0, modifiedNs = 0, changedNs = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+FileStamp StampOf(const std::string& path);
 
 }  // namespace fw::content

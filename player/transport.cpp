@@ -9,14 +9,15 @@ void TForm1::Image10Click() {
   PlayTrack(Music.CurrentTrack);
 }
 
+// Play, Pause and Stop act on the module in hand and load nothing, so after a
+// round of failed loads they leave the advance waiting: only Previous, Next and
+// the list begin a new round.
 void TForm1::Image11Click() {
-  failedLoads_ = 0;
   AutoAdvance = 1;
   BASS_ChannelPlay(MusicHandle, -1);
 }
 
 void TForm1::Image12Click() {
-  failedLoads_ = 0;
   if (BASS_ChannelIsActive(MusicHandle) == kBassActivePaused) {
     BASS_ChannelPlay(MusicHandle, 0);
   } else {
@@ -25,7 +26,6 @@ void TForm1::Image12Click() {
 }
 
 void TForm1::Image13Click() {
-  failedLoads_ = 0;
   AutoAdvance = 0;
   BASS_ChannelStop(MusicHandle);
 }
@@ -55,7 +55,7 @@ void TForm1::CheckEndOfModule() {
     // A module that could not be loaded would otherwise stop the playlist for
     // good: count it as ended, so the next entry starts. Once every entry has
     // failed in a row, a playlist of bad files would only be read again and
-    // again: wait for the user to press a transport button or a list line.
+    // again: wait for the user to press Previous, Next or a list line.
     if (failedLoads_ >= Music.PlaylistCount) return;
     ended = audioReady_ && audioStarted_;
   } else {

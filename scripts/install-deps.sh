@@ -14,6 +14,7 @@ packages=(
   gnuplot-nox fig2dev python3
   ca-certificates dpkg-dev
   desktop-file-utils appstream lintian man-db
+  libarchive-dev libarchive-tools p7zip-full lhasa
 )
 
 sudo_cmd=()

@@ -24,7 +24,11 @@ void TForm1::PutPage(const std::string& path) {
   Image19.SetAutoSize(true);
   Image19.SetLeft(0);
   Image19.SetTop(0);
+  // Stamped before reading, so a version saved during the read counts as a change.
+  const content::FileStamp stamp = content::StampOf(path);
   Image19.LoadFromFile(path);
+  pagePath_ = path;
+  pageStamp_ = stamp;
   Image19.Show();
 }
 
@@ -76,7 +80,11 @@ void TForm1::Timer1Timer() {
 
 void TForm1::FormKeyDown(int key) {
   // The picture view takes the keys first.
-  if (Image8.Visible()) {
+  // The shown picture's line can be gone from a list the live view read again: then
+  // only the arrows step, from the list's ends.
+  const bool stepping = key == ui::vk::Up || key == ui::vk::Down;
+  if (Image8.Visible() && (SelectedIndex != NoSelection || stepping)) {
+    if (SelectedIndex == NoSelection) SelectedIndex = key == ui::vk::Up ? 0 : -1;
     if (key == ui::vk::Up && --SelectedIndex < 0) SelectedIndex = FileList.Count() - 1;
     if (key == ui::vk::Down && ++SelectedIndex > FileList.Count() - 1) SelectedIndex = 0;
     ShowPicture(content::JoinPath(CategoryFolder.Directory(), FileList.Name(SelectedIndex)));

@@ -1,7 +1,7 @@
 // The parts of a picture that the picture view can ever show: its box and its
 // full-screen copy. The view decodes the box's part when it shows a picture and the
-// full-screen part when full screen is opened; the checker loads both parts at
-// once, so both accept and refuse the same files.
+// full-screen part, from the bytes the box loaded, when full screen is opened; the
+// checker loads both parts at once, so both accept and refuse the same files.
 #pragma once
 
 #include <vector>
@@ -35,18 +35,6 @@ inline imaging::PixelRect PictureScreenPart(int width, int height) {
 // full screen when it is opened.
 inline std::vector<imaging::PixelRect> PictureViewParts(int width, int height, bool centred) {
   return {PictureBoxPart(width, height, centred), PictureScreenPart(width, height)};
-}
-
-// Whether the picture holds every pixel of r, which lies inside it.
-inline bool PictureStores(const imaging::Picture& picture, const imaging::PixelRect& r) {
-  if (picture.Whole()) return true;
-  for (const imaging::PixelBand& band : picture.bands) {
-    const imaging::PixelRect& b = band.rect;
-    if (r.left >= b.left && r.top >= b.top && r.Right() <= b.Right() && r.Bottom() <= b.Bottom()) {
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace fw::viewers

@@ -11,11 +11,17 @@
 //                     adds to the decoder's own work;
 //   box/raw           load of the box's part (top-left or centred), what showing a
 //                     picture decodes, against the raw loop's whole decode;
-//   screen/raw        load of the centred full-screen part, what opening full
-//                     screen decodes;
+//   screen/raw        load of the centred full-screen part;
+//   kept scr/raw      the same part decoded from the bytes a top-left box load
+//                     kept, what opening full screen decodes;
+//   uncut/raw         the part a failed step shows of the box's picture (its
+//                     top-left 832x584, what reaches the window from the box's
+//                     corner), decoded from the same kept bytes;
 //   peak MiB          each load's own peak resident memory above what the process
 //                     held before it (the file bytes, the program), measured in a
-//                     child process.
+//                     child process. A load kept in part holds a copy of the file
+//                     bytes as well, which the viewer's load from a file keeps
+//                     instead of the buffer it read into.
 // The ratios come from Paired/..., which runs the raw loop and each load in turn
 // within every iteration and times each on the thread's CPU clock, so a machine
 // shared with other work slows all of them alike; Raw/, Load/ and Shown/ time
@@ -33,6 +39,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +84,10 @@ std::vector<PixelRect> ShownParts(int width, int height, Box box) {
   }
   return {centred(1024, 768)};
 }
+
+// What a failed step shows of the box's picture: its top-left, as far as the
+// window reaches from the box's corner at 192,184.
+constexpr PixelRect kUncut{0, 0, 1024 - 192, 768 - 184};
 
 fw::imaging::ShownParts PartsFor(Box box) {
   return [box](int width, int height) { return ShownParts(width, height, box); };
@@ -162,7 +173,13 @@ void Paired(benchmark::State& state, const Sample& sample, bool keep) {
   const auto forget = [keep] {
     if (!keep) fw::imaging::pixel_store::Release();
   };
-  double raw = 0, raw_into = 0, load = 0, shown_top_left = 0, shown_centred = 0, shown_screen = 0;
+  double raw = 0, raw_into = 0, load = 0, shown_top_left = 0, shown_centred = 0, shown_screen = 0,
+         kept_screen = 0, kept_uncut = 0;
+  // The picture a top-left box load leaves, whose kept bytes later parts decode from.
+  const auto box_picture = std::make_shared<const fw::imaging::Picture>(
+      fw::imaging::DecodePictureParts(bytes, sample.type, top_left));
+  const std::vector<PixelRect> screen_part =
+      ShownParts(box_picture->width, box_picture->height, Box::kScreen);
   std::vector<std::uint32_t> into;
   const auto timed = [](double* total, auto&& work) {
     const double start = ThreadSeconds();
@@ -197,6 +214,15 @@ void Paired(benchmark::State& state, const Sample& sample, bool keep) {
       benchmark::DoNotOptimize(
           fw::imaging::DecodePictureParts(bytes, sample.type, screen).pixels.data());
     });
+    forget();
+    timed(&kept_screen, [&] {
+      benchmark::DoNotOptimize(
+          fw::imaging::PictureWithParts(box_picture, screen_part)->pixels.data());
+    });
+    forget();
+    timed(&kept_uncut, [&] {
+      benchmark::DoNotOptimize(fw::imaging::PictureWithParts(box_picture, {kUncut})->pixels.data());
+    });
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = raw / n * 1e3;
@@ -206,6 +232,8 @@ void Paired(benchmark::State& state, const Sample& sample, bool keep) {
   state.counters["tl/raw"] = shown_top_left / raw;
   state.counters["ctr/raw"] = shown_centred / raw;
   state.counters["scr/raw"] = shown_screen / raw;
+  state.counters["kscr/raw"] = kept_screen / raw;
+  state.counters["uncut/raw"] = kept_uncut / raw;
 }
 
 // Keeps each run's time by name for the closing table.
@@ -284,10 +312,9 @@ struct Peaks {
 std::map<std::string, Peaks> MeasurePeaks() {
   std::map<std::string, Peaks> peaks;
   for (const Sample& sample : kSamples) {
-    peaks[sample.label] = {PeakMiB(sample, false, Box::kTopLeft),
-                           PeakMiB(sample, true, Box::kTopLeft),
-                           PeakMiB(sample, true, Box::kCentred),
-                           PeakMiB(sample, true, Box::kScreen)};
+    peaks[sample.label] = {
+        PeakMiB(sample, false, Box::kTopLeft), PeakMiB(sample, true, Box::kTopLeft),
+        PeakMiB(sample, true, Box::kCentred), PeakMiB(sample, true, Box::kScreen)};
   }
   return peaks;
 }
@@ -298,23 +325,24 @@ void PrintTable(const std::map<std::string, double>& times,
     const auto it = times.find(name);
     return it == times.end() ? 0.0 : it->second;
   };
-  std::printf("\n%-28s %7s %7s %8s %7s %9s %8s %8s %8s %7s %7s %7s %7s\n", "sample",
+  std::printf("\n%-28s %7s %7s %8s %7s %9s %8s %8s %8s %8s %8s %7s %7s %7s %7s\n", "sample",
               "raw ms", "load ms", "load/raw", "fresh", "load/into", "box/raw", "box/raw",
-              "scr/raw", "peak", "peak", "peak", "peak");
-  std::printf("%-28s %7s %7s %8s %7s %9s %8s %8s %8s %7s %7s %7s %7s\n", "", "", "", "", "", "",
-              "tl", "ctr", "", "whole", "box tl", "box ctr", "screen");
+              "scr/raw", "kept scr", "uncut", "peak", "peak", "peak", "peak");
+  std::printf("%-28s %7s %7s %8s %7s %9s %8s %8s %8s %8s %8s %7s %7s %7s %7s\n", "", "", "", "", "",
+              "", "tl", "ctr", "", "/raw", "/raw", "whole", "box tl", "box ctr", "screen");
   for (const Sample& sample : kSamples) {
     const std::string paired = std::string("Paired/") + sample.label + ":";
     const std::string fresh = std::string("PairedFresh/") + sample.label + ":";
     if (value(paired + "raw_ms") <= 0) continue;
     const Peaks& peak = peaks.at(sample.label);
     std::printf(
-        "%-28s %7.1f %7.1f %8.3f %7.3f %9.3f %8.3f %8.3f %8.3f %7.1f %7.1f %7.1f %7.1f\n",
+        "%-28s %7.1f %7.1f %8.3f %7.3f %9.3f %8.3f %8.3f %8.3f %8.3f %8.3f %7.1f %7.1f %7.1f "
+        "%7.1f\n",
         sample.label, value(paired + "raw_ms"), value(paired + "load_ms"),
         value(paired + "load/raw"), value(fresh + "load/raw"), value(paired + "load/into"),
-        value(paired + "tl/raw"),
-                value(paired + "ctr/raw"), value(paired + "scr/raw"), peak.whole, peak.top_left,
-                peak.centred, peak.screen);
+        value(paired + "tl/raw"), value(paired + "ctr/raw"), value(paired + "scr/raw"),
+        value(paired + "kscr/raw"), value(paired + "uncut/raw"), peak.whole, peak.top_left,
+        peak.centred, peak.screen);
   }
   std::printf("peaks in MiB\n");
 }

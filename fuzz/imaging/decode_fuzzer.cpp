@@ -1,11 +1,13 @@
 // libFuzzer target: one picture type per executable (FW_FUZZ_EXTENSION), decoded
 // from the fuzzer's bytes, whole and in part (the picture view's box and full
-// screen, chosen by the first byte). A refusal is a fine outcome; a crash, hang,
+// screen, chosen by the first byte; then full screen's part from the bytes the
+// box's part kept). A refusal is a fine outcome; a crash, hang,
 // leak or sanitizer report is a finding, and so is a decode in part that refuses
 // what the whole decode shows or stores bands that do not fit the picture.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/imaging/imaging.h"
@@ -46,6 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const fw::imaging::PictureError&) {
     // A file cut short after its shown rows is refused in part as it is whole;
     // the converse (refused in part, shown whole) would hide a picture.
+    if (whole_loaded) std::abort();
+  }
+  // The box's part first, then full screen's from the bytes it kept, as the view does.
+  try {
+    const auto box = std::make_shared<const fw::imaging::Picture>(fw::imaging::DecodePictureParts(
+        {data, size}, FW_FUZZ_EXTENSION,
+        [&parts](int width, int height) { return std::vector{parts(width, height)[0]}; }));
+    const auto screen = fw::imaging::PictureWithParts(box, {parts(box->width, box->height)[1]});
+    if (!screen->Consistent()) std::abort();
+    Fold(*screen);
+  } catch (const fw::imaging::PictureError&) {
     if (whole_loaded) std::abort();
   }
   return 0;

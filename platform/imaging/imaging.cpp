@@ -65,6 +65,17 @@ Decoder FindDecoder(std::string_view extension) {
   throw PictureError("Cannot open file " + (ec ? path : full.string()));
 }
 
+// r within a picture of the given size, in 64 bits: r may reach past it.
+PixelRect Clip(const PixelRect& r, int width, int height) {
+  const std::int64_t left = std::max<std::int64_t>(r.left, 0);
+  const std::int64_t top = std::max<std::int64_t>(r.top, 0);
+  const std::int64_t right = std::min<std::int64_t>(std::int64_t{r.left} + r.width, width);
+  const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{r.top} + r.height, height);
+  if (right <= left || bottom <= top) return {};
+  return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+          static_cast<int>(bottom - top)};
+}
+
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) ThrowCannotOpen(path);
@@ -154,15 +165,9 @@ BandPlan PlanBands(int width, int height, const ShownParts* parts) {
   plan.bands.push_back({0, 0, width, height});
   if (parts == nullptr || !*parts) return plan;
   std::vector<PixelRect> rects;
-  for (PixelRect r : (*parts)(width, height)) {
-    // Clipped to the picture, in 64 bits: the caller's rectangles may reach past it.
-    const std::int64_t left = std::max<std::int64_t>(r.left, 0);
-    const std::int64_t top = std::max<std::int64_t>(r.top, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::int64_t{r.left} + r.width, width);
-    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{r.top} + r.height, height);
-    if (right <= left || bottom <= top) continue;
-    rects.push_back({static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                     static_cast<int>(bottom - top)});
+  for (const PixelRect& r : (*parts)(width, height)) {
+    const PixelRect clipped = Clip(r, width, height);
+    if (!clipped.Empty()) rects.push_back(clipped);
   }
   // Nothing can be shown: keep it all rather than an empty picture.
   if (rects.empty()) return plan;
@@ -266,15 +271,48 @@ Picture LoadPictureParts(const std::string& path, const ShownParts& parts) {
   const std::string extension = ExtensionOf(path);
   const Decoder decode = FindDecoder(extension);
   if (decode == nullptr) ThrowUnknown(extension);
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  return decode(bytes, parts ? &parts : nullptr);
+  auto source = std::make_shared<PictureSource>(PictureSource{ReadWholeFile(path), extension});
+  Picture picture = decode(source->bytes, parts ? &parts : nullptr);
+  if (!picture.Whole()) picture.source = std::move(source);
+  return picture;
 }
 
 Picture DecodePictureParts(std::span<const std::uint8_t> data, std::string_view extension,
                            const ShownParts& parts) {
   const Decoder decode = FindDecoder(extension);
   if (decode == nullptr) ThrowUnknown(extension);
-  return decode(data, parts ? &parts : nullptr);
+  Picture picture = decode(data, parts ? &parts : nullptr);
+  if (!picture.Whole()) {
+    picture.source = std::make_shared<PictureSource>(
+        PictureSource{{data.begin(), data.end()}, std::string(extension)});
+  }
+  return picture;
+}
+
+std::shared_ptr<const Picture> PictureWithParts(std::shared_ptr<const Picture> picture,
+                                                const std::vector<PixelRect>& parts) {
+  if (!picture || picture->Whole()) return picture;
+  std::vector<PixelRect> clipped;
+  bool stored = true;
+  for (const PixelRect& r : parts) {
+    const PixelRect c = Clip(r, picture->width, picture->height);
+    if (c.Empty()) continue;
+    clipped.push_back(c);
+    stored = stored && picture->Stores(c);
+  }
+  if (stored) return picture;
+  const std::shared_ptr<const PictureSource>& source = picture->source;
+  if (!source) throw PictureError("The picture's data is no longer held");
+  const Decoder decode = FindDecoder(source->extension);
+  if (decode == nullptr) ThrowUnknown(source->extension);
+  const ShownParts shown = [&clipped](int, int) { return clipped; };
+  auto more = std::make_shared<Picture>(decode(source->bytes, &shown));
+  // The same bytes give the same size; anything else is a fault of ours.
+  if (more->width != picture->width || more->height != picture->height) {
+    throw PictureError("The picture's data changed size");
+  }
+  if (!more->Whole()) more->source = source;
+  return more;
 }
 
 }  // namespace fw::imaging

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,10 +51,20 @@ using ShownParts = std::function<std::vector<PixelRect>(int width, int height)>;
 // are kept). The picture keeps its true width and height; its pixels are stored
 // in bands (see picture.h) that cover every shown part, or whole when the parts
 // cover all of it. Errors are those of LoadPicture: a file cut short is
-// refused even where its missing end would never be shown.
+// refused even where its missing end would never be shown. A picture kept in part
+// keeps the bytes it was decoded from (the file's as read, or a copy of `data`).
 Picture LoadPictureParts(const std::string& path, const ShownParts& parts);
 Picture DecodePictureParts(std::span<const std::uint8_t> data, std::string_view extension,
                            const ShownParts& parts);
+
+// The same picture storing `parts` (clipped to it): `picture` itself when it
+// stores them already (a whole picture always does), otherwise a new one decoded
+// from the bytes `picture` keeps, storing just those parts, pixel for pixel what
+// a whole decode gives. The file is not read again, so a file changed or removed
+// since the load makes no difference. Throws PictureError only for damage in those
+// bytes that the new parts reach and the earlier ones did not.
+std::shared_ptr<const Picture> PictureWithParts(std::shared_ptr<const Picture> picture,
+                                                const std::vector<PixelRect>& parts);
 
 // Frees what the decoders keep for the calling thread (SDL's error text, set by
 // the BMP reader). For a thread of one's own that loads pictures and then ends

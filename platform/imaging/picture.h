@@ -4,11 +4,14 @@
 // A picture loaded only where it can be shown keeps its true width and height but
 // stores its pixels in bands: rectangles laid one after another in `pixels`, each
 // row by row with its own width as the stride. Pixels outside every band were never
-// decoded. A picture without bands stores every pixel.
+// decoded. A picture without bands stores every pixel. A picture with bands keeps
+// the bytes it was decoded from, so that any other part of it can be decoded later
+// exactly as at the load, without reading its file again.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,11 +35,20 @@ struct PixelBand {
   std::size_t offset = 0;
 };
 
+// What a picture was decoded from: the file's bytes as read, and its type ("jpg").
+struct PictureSource {
+  std::vector<std::uint8_t> bytes;
+  std::string extension;
+};
+
 struct Picture {
   int width = 0;
   int height = 0;
-  PixelWords pixels;              // width * height words, or the bands' words
-  std::vector<PixelBand> bands;       // empty: every pixel is stored
+  PixelWords pixels;             // width * height words, or the bands' words
+  std::vector<PixelBand> bands;  // empty: every pixel is stored
+  // Set for a picture with bands (see DecodeParts in imaging.h); shared by every
+  // part decoded from it.
+  std::shared_ptr<const PictureSource> source;
 
   Picture() = default;
   Picture(int w, int h, std::uint32_t fill = 0xFF000000u)
@@ -60,6 +72,18 @@ struct Picture {
       }
     }
     return nullptr;
+  }
+  // Whether every pixel of r, which lies inside the picture, is stored.
+  bool Stores(const PixelRect& r) const {
+    if (bands.empty() || r.Empty()) return true;
+    for (const PixelBand& band : bands) {
+      const PixelRect& b = band.rect;
+      if (r.left >= b.left && r.top >= b.top && r.Right() <= b.Right() &&
+          r.Bottom() <= b.Bottom()) {
+        return true;
+      }
+    }
+    return false;
   }
   // The stored bands; a whole picture is one band.
   std::vector<PixelBand> StoredBands() const {

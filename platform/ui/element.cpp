@@ -115,6 +115,17 @@ imaging::PixelRect ScreenElement::ShownPart(int pictureWidth, int pictureHeight,
   return {left, top, std::max(0, right - left), std::max(0, bottom - top)};
 }
 
+imaging::PixelRect ScreenElement::PicturePartInView() const {
+  if (!picture_ || picture_->Empty()) return {};
+  const Rect er = WindowRect();
+  const Rect view = VisibleRect().Intersect({0, 0, screen_.Width(), screen_.Height()});
+  const int ox = er.left + (center_ ? (er.width - picture_->width) / 2 : 0);
+  const int oy = er.top + (center_ ? (er.height - picture_->height) / 2 : 0);
+  const Rect part = view.Intersect({ox, oy, picture_->width, picture_->height});
+  if (part.Empty()) return {};
+  return {part.left - ox, part.top - oy, part.width, part.height};
+}
+
 void ScreenElement::SetAutoSize(bool v) {
   autoSize_ = v;
   ApplyAutoSize();

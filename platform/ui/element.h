@@ -126,6 +126,9 @@ class ScreenElement {
   // shows, centred or from its top-left corner, as the compositor draws it.
   static imaging::PixelRect ShownPart(int pictureWidth, int pictureHeight, int width, int height,
                                       bool center);
+  // The part of its picture this element draws where it stands, by its bounds and
+  // centring, clipped to its panels and the window; empty without a picture.
+  imaging::PixelRect PicturePartInView() const;
   bool AutoSize() const { return autoSize_; }
   void SetAutoSize(bool v);
   bool Center() const { return center_; }

@@ -144,6 +144,7 @@ void Screen::DeliverMove(int x, int y) {
 }
 
 void Screen::PointerDown(MouseButton button, int x, int y, int clicks) {
+  heldButtons_ |= 1u << static_cast<unsigned>(button);
   pointerX_ = x;
   pointerY_ = y;
   if (CurrentDialog()) {
@@ -175,6 +176,19 @@ void Screen::PointerDown(MouseButton button, int x, int y, int clicks) {
 }
 
 void Screen::PointerUp(MouseButton button, int x, int y) {
+  const bool wasHeld = heldButtons_ != 0;
+  heldButtons_ &= ~(1u << static_cast<unsigned>(button));
+  DeliverPointerUp(button, x, y);
+  if (wasHeld && heldButtons_ == 0 && OnButtonsReleased) Guard(OnButtonsReleased);
+}
+
+void Screen::ForgetButtons() {
+  const bool wasHeld = heldButtons_ != 0;
+  heldButtons_ = 0;
+  if (wasHeld && OnButtonsReleased) Guard(OnButtonsReleased);
+}
+
+void Screen::DeliverPointerUp(MouseButton button, int x, int y) {
   pointerX_ = x;
   pointerY_ = y;
   if (CurrentDialog()) {
@@ -208,6 +222,8 @@ void Screen::PointerUp(MouseButton button, int x, int y) {
 
 void Screen::CaptureLost() {
   ReleaseCapture();
+  // The release will never be reported to this window.
+  ForgetButtons();
 }
 
 void Screen::Wheel(int notches, int x, int y) {

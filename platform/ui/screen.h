@@ -101,6 +101,10 @@ class Screen {
   void CaptureLost();
 
   ScreenElement* Captured() const { return captured_; }
+  // True while any mouse button pressed on the window is still down.
+  bool ButtonHeld() const { return heldButtons_ != 0; }
+  // Called (guarded) once the last held button is released or the capture is lost.
+  std::function<void()> OnButtonsReleased;
   bool Dragging() const { return dragSource_ != nullptr; }
   ScreenElement* DragSource() const { return dragSource_; }
   // The topmost shown, enabled element at a window point (panels pass to children).
@@ -163,6 +167,8 @@ class Screen {
   friend class Timer;
   bool GuardOk(const std::function<void()>& handler);
   void ReleaseCapture();
+  void DeliverPointerUp(MouseButton button, int x, int y);
+  void ForgetButtons();
   void DeliverMove(int x, int y);
   void UpdateDrag(int x, int y);
   void EndDrag(bool drop);
@@ -194,6 +200,7 @@ class Screen {
   ScreenElement* dragTarget_ = nullptr;
   bool dragAccepted_ = false;
   int dragX_ = 0, dragY_ = 0;  // last position the drag was moved to
+  unsigned heldButtons_ = 0;   // one bit per MouseButton
   bool busy_ = false;
   bool closed_ = false;
   bool closing_ = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -44,9 +45,13 @@ TEST_F(CommandLine, Table) {
       {{"fernwick", "--version", "nowhere"}, A::Version, Presentation::Automatic, ""},
       {{"fernwick", "--fullscreen"}, A::Error, Presentation::Automatic, ""},
       {{"fernwick", Path("missing")}, A::Error, Presentation::Automatic, ""},
-      {{"fernwick", Path("plain.txt")}, A::Error, Presentation::Automatic, ""},
+      // A file is taken as an archive; whether it is one is found out when it is read.
+      {{"fernwick", Path("plain.txt")}, A::Run, Presentation::Automatic, ""},
       {{"fernwick", issue, issue}, A::Error, Presentation::Automatic, ""},
       {{"fernwick", ""}, A::Error, Presentation::Automatic, ""},
+      {{"fernwick", "--watch", issue}, A::Run, Presentation::Automatic, issue + "/"},
+      {{"fernwick", "--watch"}, A::Run, Presentation::Automatic, ""},
+      {{"fernwick", Path("plain.txt"), "--watch"}, A::Error, Presentation::Automatic, ""},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -55,6 +60,7 @@ TEST_F(CommandLine, Table) {
     const Options o = ParseCommandLine(c.args);
     EXPECT_EQ(o.action, c.action);
     if (o.action == A::Run) {
+      EXPECT_EQ(o.watch, std::find(c.args.begin(), c.args.end(), "--watch") != c.args.end());
       EXPECT_EQ(o.presentation, c.presentation);
       EXPECT_EQ(o.issueFolder, c.folder);
     }
@@ -68,13 +74,24 @@ TEST_F(CommandLine, ErrorsNameWhatIsWrong) {
             std::string::npos);
   const std::string missing = Path("missing");
   EXPECT_NE(ParseCommandLine({"fernwick", missing}).error.find(missing), std::string::npos);
-  EXPECT_NE(ParseCommandLine({"fernwick", Path("plain.txt")}).error.find("not a folder"),
+  // An archive, or any other file, holds nothing an issue maker edits in place.
+  EXPECT_NE(ParseCommandLine({"fernwick", "--watch", Path("plain.txt")})
+                .error.find("there is nothing to edit"),
             std::string::npos);
+}
+
+TEST_F(CommandLine, AFileIsTakenAsAnArchive) {
+  const Options archive = ParseCommandLine({"fernwick", "--window", Path("plain.txt")});
+  EXPECT_EQ(archive.action, Options::Action::Run);
+  EXPECT_EQ(archive.presentation, Presentation::Window);
+  EXPECT_EQ(archive.issueArchive, Path("plain.txt"));
+  EXPECT_EQ(archive.issueFolder, "");
 }
 
 TEST(CommandLineText, HelpListsEveryOptionAndVersionHasThreeParts) {
   const std::string usage = UsageText();
-  for (const char* option : {"--window", "--scale", "--help", "--version", "ISSUE-FOLDER"}) {
+  for (const char* option :
+       {"--window", "--scale", "--watch", "--help", "--version", "ISSUE-FOLDER"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   const std::string version = VersionText();

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -655,8 +657,15 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
       {tree.Path("missing"), 2, "",
        "fernwick-check: cannot read issue folder '" + tree.Path("missing") +
            "': No such file or directory\n"},
-      {file, 2, "", "fernwick-check: cannot read issue folder '" + file + "': Not a directory\n"},
-      {"--help", 0, "Usage: fernwick-check [--json] [--no-cache] ISSUE-FOLDER\n", ""},
+      // A file is read as an archive.
+      {file, 2, "", "fernwick-check: cannot read '" + file + "': Unrecognized archive format\n"},
+      {"--help", 0,
+       "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER | ISSUE-ARCHIVE\n", ""},
+      {"--watch " + file, 2, "",
+       "fernwick-check: --watch follows an issue folder as it is edited; '" + file +
+           "' is not a folder, so there is nothing to edit\n"},
+      {"--watch --json " + tree.Root(), 2, "",
+       "fernwick-check: --watch gives text reports; it does not go with --json\n"},
       {"--version", 0, "fernwick-check 1.", ""},
       {tree.Root(), 0, "Problems: 0\n", ""},
       {"--json " + tree.Root(), 0, "\"problems\": [\n  ]\n}\n", ""},
@@ -677,6 +686,72 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
       EXPECT_EQ(run.err, c.err);
     }
   }
+}
+
+// --watch: a report at once, then one after each burst of edits, each headed by what
+// changed in the problems.
+TEST(CheckerCommandLineTest, WatchReportsAgainAfterEachBurstOfEdits) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  static const TempTree cache;
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out[1], 1);
+    close(out[0]);
+    setenv("XDG_CACHE_HOME", cache.Root().c_str(), 1);
+    execl(FERNWICK_CHECK, FERNWICK_CHECK, "--watch", tree.Root().c_str(), nullptr);
+    _exit(127);
+  }
+  close(out[1]);
+  std::string text;
+  std::size_t seen = 0;  // where the last piece found ends
+  // Reads until `piece` comes after the last piece found, or a deadline passes.
+  auto until = [&](const std::string& piece) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+      const std::size_t at = text.find(piece, seen);
+      if (at != std::string::npos) {
+        seen = at + piece.size();
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd p{out[0], POLLIN, 0};
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      if (n <= 0) return false;
+      text.append(buffer, static_cast<std::size_t>(n));
+    }
+  };
+  struct Step {
+    std::function<void()> edit;
+    std::string heading;
+    std::string count;
+  };
+  const Step steps[] = {
+      {[] {}, ": first check, 0 problems\n", "Problems: 0\n"},
+      {[&] {
+         tree.File("MAG/HIRES/PICS/photo.tga");
+         tree.File("MAG/HIRES/PICS/other.tga");
+       },
+       ": +2 problems\n", "Problems: 2\n"},
+      {[&] { std::filesystem::remove(tree.Path("MAG/HIRES/PICS/photo.tga")); }, ": -1 problem\n",
+       "Problems: 1\n"},
+      {[&] { tree.File("MAG/ASCII/ART/notes.txt", "new"); }, ": +1 problem\n", "Problems: 2\n"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.heading);
+    step.edit();
+    EXPECT_TRUE(until(step.heading)) << text;
+    EXPECT_TRUE(until(step.count)) << text;
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(out[0]);
+  EXPECT_EQ(text.rfind("==== ", 0), 0u) << "each report starts with its heading";
 }
 
 }  // namespace

@@ -756,6 +756,166 @@ TEST_F(E2eTest, FileNamedInUtf8IsListedOpenedAndPaintedRed) {
       << ProgramLog();
 }
 
+// --watch: the program follows the issue folder as it is edited. One run, one table of
+// edits; each row says what the frame shows once the program has followed it. The trace
+// on standard error counts the changes seen and the refreshes made.
+class WatchTest : public E2eTest {
+ protected:
+  WatchTest() {
+    programArgs_ = {"--window", "--watch"};
+    audioEnv_.push_back("FERNWICK_WATCH_TRACE=1");
+  }
+  int Traced(const std::string& what) const {
+    const std::string log = ReadFile(logPath_);
+    const std::string key = "fernwick: watch: " + what + " ";
+    int n = 0;
+    for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST_F(WatchTest, TheViewFollowsEditsToTheIssue) {
+  const fs::path issue = suite_.programCopy;
+  const fs::path pixels = issue / "MAG/HIRES/PIXELS";
+  const Rect kHiresButton{471, 108, 114, 34};
+  const Rect kTitle{300, 680, 424, 16};
+  auto line = [](int row) { return Rect{884, 154 + 13 * row, 115, 13}; };
+  auto any = [](const Image& shot, const Rect& r, auto is) {
+    for (int y = r.top; y < r.top + r.height; ++y)
+      for (int x = r.left; x < r.left + r.width; ++x)
+        if (is(shot.At(x, y))) return true;
+    return false;
+  };
+  auto light = [](std::uint32_t p) {
+    return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) > 150;
+  };
+  auto red = [](std::uint32_t p) { return p == 0xFF0000; };
+  auto listed = [&](const Image& shot, int row) { return any(shot, line(row), light); };
+  auto redLine = [&](const Image& shot) { return any(shot, Rect{884, 154, 115, 130}, red); };
+  const auto lake = LoadPicture(pixels / "lake.png");
+  const auto blocks = LoadPicture(issue / "MAG/ASCII/LOGOS/blocks.png");
+  ASSERT_TRUE(lake && blocks);
+  auto shows = [](const Image& shot, const Image& picture) {
+    const Rect shown{kViewport.left, kViewport.top, std::min(kViewport.width, picture.width),
+                     std::min(kViewport.height, picture.height)};
+    return Compare(shot, shown, picture).Close();
+  };
+  auto press = [&](int x, int y) {
+    MovePointer(x, y);
+    Xdotool("click 1");
+  };
+  // The trace says each settled burst reached the window ("change") and was followed.
+  auto followed = [&](int refreshes) {
+    return WaitFor([&] { return Traced("refresh") >= refreshes; }, kReactLimit);
+  };
+  const fs::path stage = suite_.workDir / "stage";
+  fs::create_directories(stage);
+  Image before;
+
+  struct Edit {
+    const char* name;
+    std::function<void()> prepare;            // the view before the edit
+    std::function<void()> edit;               // what the issue maker does
+    std::function<bool(const Image&)> shows;  // the frame once followed
+  };
+  const Edit edits[] = {
+      {"a page rewritten while shown", [] {},
+       [&] {
+         fs::copy_file(issue / "MAG/ASCII/LOGOS/blocks.png", issue / "tidewell.new");
+         fs::rename(issue / "tidewell.new", issue / "tidewell.png");
+       },
+       [&](const Image& shot) { return shows(shot, *blocks); }},
+      {"a module deleted while it plays", [&] { before = last_; },
+       [&] { fs::remove(issue / "MAG/MUSIC/AMBIENT/fernlight.s3m"); },
+       [&](const Image& shot) {
+         // It plays on: the title line and the page stay as they were.
+         return Compare(shot, kTitle, before, kTitle.left, kTitle.top).None() &&
+                shows(shot, *blocks);
+       }},
+      {"a category added",
+       [&] {
+         press(kHiresButton.left + 57, kHiresButton.top + 17);
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+           return !Compare(shot, Rect{192, 192, 80, 16}, settled_, 192, 192).Close();
+         })) << "the category names did not appear";
+       },
+       [&] {
+         fs::create_directories(issue / "MAG/HIRES/WAVES");
+         fs::copy_file(pixels / "lake.png", issue / "MAG/HIRES/WAVES/w.png");
+       },
+       [&](const Image& shot) {
+         return !Compare(shot, Rect{192, 256, 80, 16}, settled_, 192, 256).Close();
+       }},
+      {"a picture added to the shown category",
+       [&] {
+         press(200, 200);  // PIXELS, the first row
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+           return listed(shot, 5) && !listed(shot, 6);
+         })) << "PIXELS did not list its six files";
+       },
+       [&] { fs::copy_file(pixels / "lake.png", pixels / "zebra.png"); },
+       [&](const Image& shot) { return listed(shot, 6); }},
+      {"the selected file renamed",
+       [&] {
+         press(890, 154 + 13 * 6 + 6);
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+           return shows(shot, *lake) && redLine(shot);
+         })) << "zebra.png did not open";
+       },
+       [&] { fs::rename(pixels / "zebra.png", pixels / "a0.png"); },
+       [&](const Image& shot) {
+         return !redLine(shot) && listed(shot, 0) && listed(shot, 6) && shows(shot, *lake);
+       }},
+      {"a change made while a button is held",
+       [&] {
+         MovePointer(kRestX, kRestY);
+         Xdotool("mousedown 1");
+       },
+       [&] {
+         const int changes = Traced("change");
+         const int refreshes = Traced("refresh");
+         fs::copy_file(pixels / "lake.png", pixels / "b1.png");
+         ASSERT_TRUE(WaitFor([&] { return Traced("change") > changes; }, kReactLimit))
+             << "the change did not reach the window";
+         ASSERT_TRUE(WaitForScreen([](const Image&) { return true; }));
+         EXPECT_FALSE(listed(last_, 7)) << "the list changed under the held button";
+         EXPECT_EQ(Traced("refresh"), refreshes);
+         Xdotool("mouseup 1");
+       },
+       [&](const Image& shot) { return listed(shot, 7); }},
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    e.prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    const int refreshes = Traced("refresh");
+    e.edit();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(followed(refreshes + 1)) << "no refresh\n" << ProgramLog();
+    EXPECT_TRUE(WaitForScreen(e.shows)) << "the frame does not show the edit\n" << ProgramLog();
+    EXPECT_EQ(Traced("refresh"), refreshes + 1);
+  }
+
+  // 200 files copied into the shown category: one refresh, or two if the copy straddles a
+  // pause, never one per file. The list's dots show it holds more than ten.
+  constexpr Rect kDots{905, 287, 69, 23};
+  ASSERT_TRUE(Compare(last_, kDots, settled_, kDots.left, kDots.top).None());
+  for (int i = 0; i < 200; ++i) {
+    fs::copy_file(pixels / "lake-small.bmp", stage / ("copy" + std::to_string(1000 + i) + ".bmp"));
+  }
+  const int refreshes = Traced("refresh");
+  ASSERT_EQ(
+      std::system(("cp " + Quote((stage).string()) + "/*.bmp " + Quote(pixels.string())).c_str()),
+      0);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kDots, settled_, kDots.left, kDots.top).None();
+  })) << "the list's dots did not show";
+  EXPECT_TRUE(followed(refreshes + 1));
+  const int burst = Traced("refresh") - refreshes;
+  EXPECT_GE(burst, 1);
+  EXPECT_LE(burst, 2) << ProgramLog();
+}
+
 // SDL's disk audio driver writes what the program plays into a file.
 // The issue lies in a folder of its own and the program starts from yet another folder;
 // the program folder keeps no start page, so only the folder argument can show one.
@@ -775,6 +935,109 @@ class IssueFolderTest : public E2eTest {
 
 TEST_F(IssueFolderTest, StartPageComesFromTheFolderGiven) {
   ExpectStartPage(issue_ / "tidewell.png");
+}
+
+// The sample issue zipped with a top folder, as issues are downloaded, opened from the zip.
+// The program folder keeps no issue, so everything shown comes from the archive.
+class IssueArchiveTest : public E2eTest {
+ protected:
+  std::vector<std::string> Command(ServerSuite& suite) override {
+    const fs::path zip = suite.workDir / "issue 42.zip";
+    issue_ = suite.workDir / "unzipped";
+    runtime_ = suite.workDir / "runtime";
+    if (!fs::exists(zip)) {
+      fs::create_directories(issue_);
+      fs::rename(suite.programCopy / "tidewell.png", issue_ / "tidewell.png");
+      fs::rename(suite.programCopy / "MAG", issue_ / "MAG");
+      const std::string script =
+          "import os, sys, zipfile\n"
+          "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+          "    for folder, _, names in os.walk(sys.argv[2]):\n"
+          "        for n in names:\n"
+          "            p = os.path.join(folder, n)\n"
+          "            z.write(p, 'issue42/' + os.path.relpath(p, sys.argv[2]))\n";
+      std::system(
+          ("python3 -c " + Quote(script) + " " + Quote(zip.string()) + " " + Quote(issue_.string()))
+              .c_str());
+      fs::create_directories(runtime_);
+      fs::permissions(runtime_, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    audioEnv_.push_back("XDG_RUNTIME_DIR=" + runtime_.string());
+    return {(suite.programCopy / "fernwick").string(), zip.string()};
+  }
+
+  std::vector<fs::path> PrivateFolders() const {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(runtime_)) {
+      if (entry.path().filename().string().rfind("fernwick-archive-", 0) == 0)
+        found.push_back(entry.path());
+    }
+    return found;
+  }
+
+  // Presses the point, the pointer moved there first so the press lands where meant.
+  void Press(int x, int y) {
+    MovePointer(x, y);
+    Xdotool("click 1");
+  }
+
+  fs::path issue_, runtime_;
+};
+
+TEST_F(IssueArchiveTest, OpensStartPagePageAndPictureAndSigtermRemovesThePrivateFolder) {
+  ExpectStartPage(issue_ / "tidewell.png");
+  const std::vector<fs::path> folders = PrivateFolders();
+  ASSERT_EQ(folders.size(), 1u) << "one private folder while the program runs";
+  EXPECT_EQ(fs::status(folders[0]).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  // ASCII, then LOGOS (the first row of gold letters), then its first file: blocks.png.
+  const auto page = LoadPicture(issue_ / "MAG/ASCII/LOGOS/blocks.png");
+  ASSERT_TRUE(page);
+  Press(242 + 56, 108 + 17);
+  const Rect kFirstRow{192, 192, 16 * 5, 16};
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kFirstRow, settled_, kFirstRow.left, kFirstRow.top).Close();
+  })) << "the ASCII categories did not appear";
+  Press(kFirstRow.left + 8, kFirstRow.top + 8);
+  const Rect kFirstLine{884, 154, 115, 13};
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kFirstLine, settled_, kFirstLine.left, kFirstLine.top).Close();
+  })) << "the LOGOS files were not listed";
+  Press(kFirstLine.left + 3, kFirstLine.top + 6);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kViewport, *page).Close();
+  })) << "the page did not open: "
+      << Compare(last_, kViewport, *page) << "\n"
+      << ProgramLog();
+
+  // HIRES, PIXELS, then lake.png, the fourth line, which fills the picture box exactly.
+  const auto lake = LoadPicture(issue_ / "MAG/HIRES/PIXELS/lake.png");
+  ASSERT_TRUE(lake);
+  Press(471 + 57, 108 + 17);
+  ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+    return !Compare(shot, kViewport, *page).Close();
+  })) << "the HIRES categories did not appear";
+  Press(kFirstRow.left + 8, kFirstRow.top + 8);
+  Press(kFirstLine.left + 3, kFirstLine.top + 3 * 13 + 6);
+  EXPECT_TRUE(WaitForScreen([&](const Image& shot) {
+    return Compare(shot, kViewport, *lake).Close();
+  })) << "the picture did not open: "
+      << Compare(last_, kViewport, *lake) << "\n"
+      << ProgramLog();
+
+  program_.Signal(SIGTERM);
+  ExpectCleanExit();
+  EXPECT_TRUE(WaitFor([&] { return PrivateFolders().empty(); }, kReactLimit))
+      << "the private folder is still there after SIGTERM";
+}
+
+// A hang-up kills the program outright; its guardian removes the private folder.
+TEST_F(IssueArchiveTest, HangUpLeavesNoPrivateFolder) {
+  ASSERT_EQ(PrivateFolders().size(), 1u);
+  program_.Signal(SIGHUP);
+  ASSERT_TRUE(WaitFor([&] { return program_.Ended(); }, kReactLimit)) << ProgramLog();
+  EXPECT_TRUE(WaitFor([&] { return PrivateFolders().empty(); }, kReactLimit))
+      << "the private folder is still there after SIGHUP";
 }
 
 // The Debian package unpacked into a private root, its program started on its sample issue.
@@ -1377,7 +1640,14 @@ TEST(CommandLineTest, WrongCommandLinesEndBeforeAnyWindow) {
       {{"/no/such/issue"},
        2,
        "fernwick: cannot open issue folder '/no/such/issue': No such file or directory\n"},
-      {{binary.string()}, 2, "fernwick: '" + binary.string() + "' is not a folder\n"},
+      // A file that is not a folder is read as an archive, known by its content.
+      {{binary.string()},
+       2,
+       "fernwick: cannot read '" + binary.string() + "': Unrecognized archive format\n"},
+      {{"--watch", binary.string()},
+       2,
+       "fernwick: --watch follows an issue folder as it is edited; '" + binary.string() +
+           "' is not a folder, so there is nothing to edit\n"},
       {{"--version"}, 0, "fernwick " FERNWICK_VERSION "\n"},
   };
   for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/screen.h"
@@ -168,6 +169,25 @@ TEST_F(HostLoop, FocusLossDuringAPressKeepsTheCursorFollowingTheScreen) {
             0);
   EXPECT_TRUE(followedAfterLoss) << "the host stopped following the pointer shape";
   EXPECT_FALSE(screen_.OnCursorChanged) << "the screen still calls into the finished host";
+}
+
+// Another thread (the live view's watcher) hands the loop a task while it waits with no
+// timer due: the task wakes the wait and runs on the loop's own thread.
+TEST_F(HostLoop, TaskPostedFromAnotherThreadRunsOnTheLoopsThread) {
+  const std::thread::id loopThread = std::this_thread::get_id();
+  std::thread::id ranOn;
+  std::thread poster;
+  EXPECT_EQ(Run([&] {
+              poster = std::thread([&] {
+                host_->Post([&] {
+                  ranOn = std::this_thread::get_id();
+                  screen_.Close();
+                });
+              });
+            }),
+            0);
+  poster.join();
+  EXPECT_EQ(ranOn, loopThread);
 }
 
 }  // namespace

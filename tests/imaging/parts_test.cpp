@@ -3,6 +3,8 @@
 // refused as a whole decode refuses them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -142,6 +144,41 @@ TEST_P(PartsTest, ShownPixelsEqualTheWholeDecodeAndTheTrueSizeIsKept) {
   }
 }
 
+// The view shows its box first and decodes other parts later from the bytes the
+// box's picture kept: full screen, and what a failed step uncovers.
+TEST_P(PartsTest, LaterPartsComeFromTheKeptBytesAsFromAWholeDecode) {
+  const TypeCase& type = GetParam();
+  std::vector<std::uint8_t> bytes = type.encode();
+  const Picture whole = DecodePicture(bytes, type.extension);
+  const auto box =
+      std::make_shared<const Picture>(DecodePictureParts(bytes, type.extension, [](int, int) {
+        return std::vector{PixelRect{0, 0, 640, 473}};
+      }));
+  ASSERT_FALSE(box->Whole());
+  ASSERT_NE(box->source, nullptr);
+  std::fill(bytes.begin(), bytes.end(), 0);  // what was decoded from is a copy
+  EXPECT_EQ(PictureWithParts(box, {PixelRect{10, 20, 300, 400}}), box)
+      << "a part already stored decodes nothing";
+  for (const PartsCase& c : kPartsCases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<PixelRect> asked = c.parts(kWidth, kHeight);
+    const std::shared_ptr<const Picture> later = PictureWithParts(box, asked);
+    ASSERT_TRUE(later->Consistent());
+    EXPECT_EQ(later->width, kWidth);
+    EXPECT_EQ(later->height, kHeight);
+    EXPECT_EQ(later->source, box->source) << "the bytes are shared, not copied";
+    for (const PixelRect& r : asked) {
+      for (int y = std::max(r.top, 0); y < std::min(r.Bottom(), kHeight); ++y) {
+        for (int x = std::max(r.left, 0); x < std::min(r.Right(), kWidth); ++x) {
+          const std::uint32_t* stored = later->Stored(x, y);
+          ASSERT_NE(stored, nullptr) << x << "," << y;
+          ASSERT_EQ(*stored, whole.At(x, y)) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
 TEST_P(PartsTest, AFileCutShortIsRefusedAsAWholeDecodeRefusesIt) {
   const TypeCase& type = GetParam();
   const std::vector<std::uint8_t> bytes = type.encode();
@@ -187,6 +224,9 @@ TEST(Parts, SmallPicturesAndPartsCoveringAllAreStoredWhole) {
     return std::vector{PixelRect{400, 400, 10, 10}};
   });
   EXPECT_TRUE(none_shown.Whole()) << "nothing would show: kept whole rather than empty";
+  EXPECT_EQ(small.source, nullptr) << "a whole picture keeps no bytes";
+  const auto shared = std::make_shared<const Picture>(small);
+  EXPECT_EQ(PictureWithParts(shared, {PixelRect{0, 0, 1024, 768}}), shared);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ done
 [ -x "$root/usr/bin/fernwick" ] || fail "/usr/bin/fernwick is not executable"
 
 depends="$(dpkg-deb -f "$deb" Depends)"
-for package in fonts-wine libopenmpt0 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libjpeg62-turbo; do
+for package in fonts-wine libopenmpt0 libsdl2-2.0-0 libsdl2-ttf-2.0-0 libpng16-16 libjpeg62-turbo libarchive13; do
   grep -q "\(^\|, \)$package\( \|,\|$\)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
 
@@ -58,6 +58,8 @@ desktop="$root/usr/share/applications/org.fernwick.Fernwick.desktop"
 desktop-file-validate "$desktop" || fail "desktop-file-validate"
 grep -qx 'Exec=fernwick /usr/share/fernwick/sample' "$desktop" || fail "the desktop entry opens no sample issue"
 grep -qx 'Icon=fernwick' "$desktop" || fail "the desktop entry names another icon"
+# Archives open from the command line only: Fernwick must not become the opener of every zip.
+! grep -q '^MimeType=' "$desktop" || fail "the desktop entry registers file types"
 grep -qx 'StartupWMClass=org.fernwick.Fernwick' "$desktop" || fail "the desktop entry names no window class"
 metainfo="$root/usr/share/metainfo/org.fernwick.Fernwick.metainfo.xml"
 grep -q '<project_license>MIT</project_license>' "$metainfo" || fail "the metainfo names no project licence"

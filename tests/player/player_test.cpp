@@ -226,24 +226,38 @@ TEST_F(PlayerTest, AnUnloadableEntryDoesNotStopTheAutomaticAdvance) {
   EXPECT_EQ(f.Label3.Text(), "A - three");
 }
 
+// A dead playlist: a press that loads (Previous, Next, a list line) begins one
+// round of tries, which then waits; Play, Pause and Stop open no file and change
+// nothing on screen, whatever they do to the (missing) module.
 TEST_F(PlayerTest, APlaylistOfBadEntriesIsTriedOnceRoundThenWaitsForAPress) {
+  const std::string bad = "not a module at all";
   for (const char* category : {"A", "B", "C"}) {
-    folder_.AddFile(fs::path("MAG/MUSIC") / category / "bad.it", "not a module at all");
+    folder_.AddFile(fs::path("MAG/MUSIC") / category / "bad.it", bad);
   }
-  // Entries tried by the ticks after each press: one round, then nothing.
+  // The entries tried by the ticks after each press, and the files it opens in all.
   struct Case {
     const char* press;
     std::vector<std::int32_t> tracks;
+    int opens;
+    std::uint8_t autoAdvance;
   } cases[] = {
-      {"start-up", {1, 2, 2, 2, 2}}, {"play", {0, 1, 2, 2, 2}},     {"pause", {0, 1, 2, 2, 2}},
-      {"next", {1, 2, 2, 2, 2}},     {"previous", {2, 0, 0, 0, 0}}, {"list", {1, 2, 2, 2, 2}},
+      {"start-up", {1, 2, 2, 2, 2}, 3, 1}, {"play", {2, 2, 2, 2, 2}, 0, 1},
+      {"pause", {2, 2, 2, 2, 2}, 0, 1},    {"pause", {2, 2, 2, 2, 2}, 0, 1},
+      {"stop", {2, 2, 2, 2, 2}, 0, 0},     {"play", {2, 2, 2, 2, 2}, 0, 1},
+      {"next", {1, 2, 2, 2, 2}, 3, 1},     {"play", {2, 2, 2, 2, 2}, 0, 1},
+      {"previous", {2, 0, 0, 0, 0}, 3, 1}, {"stop", {0, 0, 0, 0, 0}, 0, 0},
+      {"play", {0, 0, 0, 0, 0}, 0, 1},     {"list", {1, 2, 2, 2, 2}, 3, 1},
   };
+  std::uint64_t read = BassFileBytesReadForTest();
   app::TForm1& f = Create();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.press);
     const std::string press = c.press;
+    f.window.Compose();
+    const std::vector<std::uint32_t> before = f.window.Frame();
     if (press == "play") f.Image11Click();
     if (press == "pause") f.Image12Click();
+    if (press == "stop") f.Image13Click();
     if (press == "next") f.Image14Click();
     if (press == "previous") f.Image10Click();
     if (press == "list") f.PlayModule(f.Music.Playlist[1].Path, "B");
@@ -251,13 +265,18 @@ TEST_F(PlayerTest, APlaylistOfBadEntriesIsTriedOnceRoundThenWaitsForAPress) {
       Tick();
       EXPECT_EQ(f.Music.CurrentTrack, track);
     }
+    for (int i = 0; i < 50; ++i) Tick();
     EXPECT_EQ(f.MusicHandle, 0u);
-    EXPECT_EQ(f.AutoAdvance, 1);
+    EXPECT_EQ(f.AutoAdvance, c.autoAdvance);
     EXPECT_EQ(f.Label3.Text(), f.Music.Playlist[f.Music.CurrentTrack].Category + " - ")
         << "the title line names the last entry tried";
-    const std::uint64_t read = BassFileBytesReadForTest();
-    for (int i = 0; i < 50; ++i) Tick();
-    EXPECT_EQ(BassFileBytesReadForTest(), read) << "no file is read once the round is over";
+    const std::uint64_t now = BassFileBytesReadForTest();
+    EXPECT_EQ((now - read) / bad.size(), static_cast<std::uint64_t>(c.opens));
+    read = now;
+    if (c.opens == 0) {
+      f.window.Compose();
+      EXPECT_TRUE(f.window.Frame() == before) << "nothing visible changes";
+    }
   }
 }
 

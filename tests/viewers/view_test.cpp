@@ -11,6 +11,7 @@
 #include "platform/imaging/imaging.h"
 #include "tests/app/form_fixture.h"
 #include "tools/picgen/image_io.h"
+#include "viewers/picture_parts.h"
 
 namespace fw::test {
 namespace {
@@ -283,23 +284,179 @@ TEST_F(ViewTest, LargePicturesShowWhatAWholeDecodeShows) {
   }
 }
 
-// Full screen decodes its part of a large picture when it opens, from the file;
-// a file that has gone bad since is reported like a failed load, and full screen
-// stays closed.
-TEST_F(ViewTest, FullScreenOfAFileThatWentBadReportsItAndStaysClosed) {
-  const std::string path = AddPicture("MAG/HIRES/CAT/big.png", 1703, 1301);
+// A photo-like picture: every pixel differs from its neighbours, so a part drawn
+// from the wrong place shows.
+void WritePattern(const fs::path& path, int width, int height, int seed) {
+  picgen::RgbImage image(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      image.At(x, y) = picgen::Argb((x + seed) & 255, y & 255, (x >> 8) * 32 + (y >> 8) * 4 + seed);
+    }
+  }
+  picgen::WritePicture(path.string(), image);
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t Crc32(const std::uint8_t* p, std::size_t n) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// Lays the compressed data out in 64 IDAT chunks and spoils the checksum of the
+// one that starts at about `fraction` of it: a decoder that reads past that chunk
+// refuses the file, one that stops above it never sees the damage.
+void DamageIdatAt(std::vector<std::uint8_t>* png, double fraction) {
+  std::vector<std::uint8_t> data, head, tail;
+  for (std::size_t pos = 8; pos + 12 <= png->size();) {
+    const std::uint8_t* p = png->data() + pos;
+    const std::size_t length = std::size_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    const std::uint8_t* end = p + 12 + length;
+    if (std::equal(p + 4, p + 8, "IDAT")) {
+      data.insert(data.end(), p + 8, p + 8 + length);
+    } else {
+      std::vector<std::uint8_t>& around = data.empty() ? head : tail;
+      around.insert(around.end(), p, end);
+    }
+    pos += 12 + length;
+  }
+  std::vector<std::uint8_t> out(png->begin(), png->begin() + 8);
+  out.insert(out.end(), head.begin(), head.end());
+  const std::size_t step = (data.size() + 63) / 64;
+  bool spoilt = false;
+  for (std::size_t start = 0; start < data.size(); start += step) {
+    const std::size_t length = std::min(step, data.size() - start);
+    const std::size_t at = out.size();
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(length >> shift));
+    out.insert(out.end(), {'I', 'D', 'A', 'T'});
+    out.insert(out.end(), data.begin() + static_cast<long>(start),
+               data.begin() + static_cast<long>(start + length));
+    std::uint32_t crc = Crc32(&out[at + 4], length + 4);
+    if (!spoilt && start >= fraction * static_cast<double>(data.size())) {
+      crc ^= 0xFF;
+      spoilt = true;
+    }
+    for (int shift : {24, 16, 8, 0}) out.push_back(static_cast<std::uint8_t>(crc >> shift));
+  }
+  out.insert(out.end(), tail.begin(), tail.end());
+  *png = std::move(out);
+}
+
+// The box holds the picture its load brought: a failed step shows it uncut from
+// the box's top-left, and full screen opens on its middle whatever became of the
+// file since. Each frame is compared with one drawn from a whole decode. Only
+// damage already in the loaded bytes, below the part the box showed, is reported,
+// when full screen reaches it.
+TEST_F(ViewTest, TheBoxHoldsThePictureItsLoadBrought) {
+  enum class Then { kFailedStep, kReplaced, kDeleted, kDamaged, kLoadedDamaged };
+  struct Case {
+    const char* file;
+    int width, height;
+    Then then;
+  } cases[] = {
+      {"photo.jpg", 1100, 850, Then::kFailedStep},    {"photo.png", 1100, 850, Then::kFailedStep},
+      {"photo.bmp", 1100, 850, Then::kFailedStep},    {"wide.jpg", 1100, 301, Then::kFailedStep},
+      {"photo.jpg", 1100, 850, Then::kReplaced},      {"photo.png", 1100, 850, Then::kReplaced},
+      {"photo.jpg", 1100, 850, Then::kDeleted},       {"photo.png", 1100, 850, Then::kDeleted},
+      {"photo.jpg", 1100, 850, Then::kDamaged},       {"photo.png", 1100, 850, Then::kDamaged},
+      {"tall.png", 1100, 2000, Then::kLoadedDamaged},
+  };
+  const fs::path folder = folder_.Path() / "MAG/HIRES/CAT";
+  const std::string small = AddPicture("MAG/HIRES/CAT/small.png", 320, 200);
+  const std::string text = (folder / "readme.txt").string();
+  folder_.AddFile("MAG/HIRES/CAT/readme.txt", "not a picture");
   app::TForm1& f = Create();
   f.Image4Click();
-  f.ShowPicture(path);
-  ASSERT_EQ(f.Image8.GetPicture()->width, 1703);
-  { std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a picture"; }
-  f.window.PointerMove(500, 400);
-  f.window.PointerDown(ui::MouseButton::Left, 500, 400);
-  f.window.PointerUp(ui::MouseButton::Left, 500, 400);
-  const ui::Dialog* box = f.window.CurrentDialog();
-  ASSERT_NE(box, nullptr) << "the failed decode is reported";
-  EXPECT_FALSE(f.Panel1.Visible());
-  EXPECT_EQ(f.Image8.GetPicture()->width, 1703) << "the box keeps its picture";
+  // The element's frame with its picture as it is, and with a whole decode instead.
+  const auto expect_as_whole = [&](ui::ScreenElement& element, const ui::PicturePtr& whole,
+                                   const char* what) {
+    f.window.Compose();
+    const std::vector<std::uint32_t> shown = f.window.Frame();
+    const ui::PicturePtr kept = element.GetPicture();
+    element.SetPicture(whole);
+    f.window.Compose();
+    EXPECT_TRUE(f.window.Frame() == shown) << what << " differs from a whole decode";
+    element.SetPicture(kept);
+  };
+  int seed = 0;
+  for (const bool centred : {false, true}) {
+    if (centred) f.ShowPicture(small);  // centring, once on, stays on
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + " " + std::to_string(static_cast<int>(c.then)) +
+                   (centred ? " centred" : " from the top-left"));
+      const fs::path path = folder / c.file;
+      WritePattern(path, c.width, c.height, ++seed);
+      const auto whole = std::make_shared<const ui::Picture>(imaging::LoadPicture(path.string()));
+      if (c.then == Then::kLoadedDamaged) {
+        std::vector<std::uint8_t> bytes = ReadBytes(path);
+        DamageIdatAt(&bytes, 0.65);
+        const auto parts = [&](int w, int h) { return viewers::PictureViewParts(w, h, centred); };
+        ASSERT_NO_THROW(imaging::DecodePictureParts(bytes, "png", [&](int w, int h) {
+          return std::vector{viewers::PictureBoxPart(w, h, centred)};
+        })) << "the damage lies below the box's part";
+        ASSERT_THROW(imaging::DecodePictureParts(bytes, "png", parts), imaging::PictureError)
+            << "full screen reaches the damage";
+        WriteBytes(path, bytes);
+      }
+      f.ShowPicture(path.string());
+      ASSERT_FALSE(f.Image8.GetPicture()->Whole());
+      expect_as_whole(f.Image8, whole, "the box");
+
+      switch (c.then) {
+        case Then::kFailedStep:
+          EXPECT_THROW(f.ShowPicture(text), imaging::PictureError);
+          EXPECT_TRUE(f.Image8.AutoSize());
+          EXPECT_EQ(f.Image8.Bounds(), (ui::Rect{192, 184, c.width, c.height}));
+          EXPECT_LE(f.Image8.GetPicture()->pixels.size(), (1024u - 192) * (768 - 184 + 16))
+              << "only the part that reaches the window is decoded";
+          expect_as_whole(f.Image8, whole, "the box after a failed step");
+          break;
+        case Then::kReplaced:
+          WritePattern(path, 800, 600, 99);
+          break;
+        case Then::kDeleted:
+          fs::remove(path);
+          break;
+        case Then::kDamaged: {
+          std::vector<std::uint8_t> bytes = ReadBytes(path);
+          bytes.resize(bytes.size() / 2);
+          WriteBytes(path, bytes);
+          break;
+        }
+        case Then::kLoadedDamaged:
+          break;
+      }
+      MoveTo(500, 400);
+      Click(500, 400);
+      if (c.then == Then::kLoadedDamaged) {
+        const ui::Dialog* box = f.window.CurrentDialog();
+        ASSERT_NE(box, nullptr) << "damage in the loaded bytes is reported";
+        EXPECT_EQ(box->text.rfind("Damaged PNG file", 0), 0u) << box->text;
+        EXPECT_FALSE(f.Panel1.Visible()) << "and full screen stays closed";
+        f.window.DismissDialog();
+        continue;
+      }
+      ASSERT_EQ(f.window.CurrentDialog(), nullptr);
+      ASSERT_TRUE(f.Panel1.Visible());
+      EXPECT_LE(f.Image18.GetPicture()->pixels.size(), (1024u + 32) * (768 + 16));
+      expect_as_whole(f.Image18, whole, "full screen");
+      Click(10, 10);
+      EXPECT_FALSE(f.Panel1.Visible());
+    }
+  }
 }
 
 TEST_F(ViewTest, AFileWithoutALoaderIsReportedAndTheViewKeepsItsPicture) {

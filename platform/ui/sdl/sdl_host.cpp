@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -272,6 +273,10 @@ struct SdlHost::Impl {
   CursorShape shownCursor = CursorShape::Arrow;
   float wheelRest = 0;  // the part of a notch a precise wheel has turned so far
   int pointerX = 0, pointerY = 0;
+  // Tasks other threads hand to the loop (SdlHost::Post), and the event that wakes it.
+  Uint32 postedEvent = 0;
+  std::mutex postedMutex;
+  std::vector<std::function<void()>> posted;
 
   ~Impl() { DestroyWindow(); }
 
@@ -370,7 +375,7 @@ struct SdlHost::Impl {
           case SDL_WINDOWEVENT_FOCUS_LOST:
             // Another window took the input: a press or drag under way loses
             // its capture and ends without a drop.
-            if (screen.Captured() || screen.Dragging()) {
+            if (screen.Captured() || screen.Dragging() || screen.ButtonHeld()) {
               SDL_CaptureMouse(SDL_FALSE);
               screen.CaptureLost();
             }
@@ -409,9 +414,19 @@ struct SdlHost::Impl {
         presenter = std::make_unique<FramePresenter>(window, renderer, screen);
         return true;
       default:
+        if (e.type == postedEvent && postedEvent != 0) RunPosted();
         break;
     }
     return false;
+  }
+
+  void RunPosted() {
+    std::vector<std::function<void()>> tasks;
+    {
+      std::lock_guard lock(postedMutex);
+      tasks.swap(posted);
+    }
+    for (const auto& task : tasks) task();
   }
 };
 
@@ -451,6 +466,8 @@ SdlHost::SdlHost(const std::string& caption, Presentation presentation)
                              (tried.empty() ? std::string("no video driver") : tried) + ")");
   }
   impl_->display.Attach(impl_->window);
+  const Uint32 posted = SDL_RegisterEvents(1);
+  impl_->postedEvent = posted == static_cast<Uint32>(-1) ? 0 : posted;
   // No element takes text input; keep the input method out of the key path.
   SDL_StopTextInput();
 }
@@ -509,6 +526,7 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
     if (present) {
       im.presenter->Present(screen);
       present = false;
+      if (OnFramePresented) OnFramePresented();
     }
     im.FollowCursor(screen);
 
@@ -566,6 +584,19 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   screen.OnCursorChanged = nullptr;  // it points into this host
   im.DestroyWindow();
   return 0;
+}
+
+void SdlHost::Post(std::function<void()> task) {
+  Impl& im = *impl_;
+  if (im.postedEvent == 0) return;
+  {
+    std::lock_guard lock(im.postedMutex);
+    im.posted.push_back(std::move(task));
+  }
+  // One event wakes the loop; it runs every task queued by then.
+  SDL_Event event{};
+  event.type = im.postedEvent;
+  SDL_PushEvent(&event);
 }
 
 void SetApplicationIdentity(const std::string& appId, const std::string& name) {

@@ -42,6 +42,12 @@ class SdlHost {
   // Returns the process exit status.
   int Run(Screen& screen, const std::function<void()>& onShow);
 
+  // Runs task on the loop's thread inside Run, waking its wait. Safe from any thread;
+  // tasks posted after Run has ended never run.
+  void Post(std::function<void()> task);
+  // Called inside Run after each frame is presented.
+  std::function<void()> OnFramePresented;
+
   // Called inside Run when an output audio device goes away, with its
   // SDL_AudioDeviceID. The application connects the audio library here.
   std::function<void(std::uint32_t deviceId)> OnAudioDeviceRemoved;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -68,6 +69,8 @@ struct SdlHost::Impl {
   Screen* screen = nullptr;
   Uint64 ticks = 0;  // the screen's clock in SDL ticks
   bool present = true;
+  SdlHost* owner = nullptr;
+  std::vector<std::function<void()>> posted;  // run at the start of the next turn
 
   ~Impl() { DestroyWindow(); }
 
@@ -158,6 +161,11 @@ struct SdlHost::Impl {
   // the timers due before it, then the timers due now, then the new frame.
   void Turn() {
     Screen& s = *screen;
+    // The page has one thread: a posted task waits only for the next turn.
+    std::vector<std::function<void()>> tasks;
+    tasks.swap(posted);
+    for (auto& task : tasks)
+      if (!s.Closed()) task();
     SDL_Event e;
     std::vector<SDL_Event> batch;
     while (batch.size() < 256 && SDL_PollEvent(&e)) batch.push_back(e);
@@ -185,6 +193,7 @@ struct SdlHost::Impl {
     if (present) {
       presenter->Present(s);
       present = false;
+      if (owner->OnFramePresented) owner->OnFramePresented();
     }
     FollowCursor();
   }
@@ -205,6 +214,7 @@ struct SdlHost::Impl {
 
 SdlHost::SdlHost(const std::string& caption, Presentation)
     : impl_(std::make_unique<Impl>()) {
+  impl_->owner = this;
   // The page handles the keys the program does not; text input stays off.
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw std::runtime_error(std::string("Cannot open the display: ") + SDL_GetError());
@@ -256,6 +266,8 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
 }
 
 // The page's title names the program; there is no window class or sound server.
+void SdlHost::Post(std::function<void()> task) { impl_->posted.push_back(std::move(task)); }
+
 void SetApplicationIdentity(const std::string&, const std::string&) {}
 
 void ShowBlockingMessage(const std::string& title, const std::string& text) {

@@ -1,0 +1,135 @@
+// The live view (--watch): when the tree changes, what is on screen follows it.
+// Everything is read again through the listers, playlist builder and loaders that start-up
+// and the menus use; what the user was looking at stays where it was:
+// - the open section's categories and the open category's files are listed again, the
+//   selected line stays on its file while that exists, the list's scroll is kept (clamped);
+// - the playlist is built again; the module playing plays on and keeps its place, and
+//   if its file went away the advance goes on from the entry that followed it;
+// - a page or picture on screen whose file changed is loaded again (a page keeps its
+//   scroll, clamped); one whose file went away stays as it is.
+// Nothing moves under a held button or an open box: the change waits for them, once.
+#include <algorithm>
+
+#include "app/form.h"
+
+namespace fw::app {
+namespace {
+constexpr int kVisibleLines = 10;
+constexpr int kViewportHeight = 473;
+}  // namespace
+
+void TForm1::TreeChanged() {
+  refreshPending_ = true;
+  RefreshWhenFree();
+}
+
+void TForm1::RefreshWhenFree() {
+  if (!refreshPending_) return;
+  if (window.ButtonHeld() || window.Captured() || window.Dragging() || window.CurrentDialog())
+    return;
+  refreshPending_ = false;
+  RefreshFromTree();
+}
+
+void TForm1::RefreshFromTree() {
+  ++refreshCount_;
+  // Each part on its own: a page that fails to load must not keep the lists old.
+  window.Guard([this] { RefreshLists(); });
+  window.Guard([this] { RefreshPlaylist(); });
+  window.Guard([this] { RefreshShownFile(); });
+  if (OnRefreshed) OnRefreshed();
+}
+
+void TForm1::RefreshLists() {
+  if (Section < SectionMusic || Section > SectionHires) return;
+  // As the menu button opens it: a section folder made or renamed since is found.
+  SectionLister.SetDirectory(content::ResolveContentPath(ProgramFolder(), sectionFolder_));
+  SectionLister.Reread();
+  if (Image23.Visible()) DrawCategoryList();
+  if (!Label2.Visible()) return;
+
+  const std::int32_t count = FileList.Count();
+  std::string selected;
+  if (SelectedIndex != NoSelection && SelectedIndex >= 0 && SelectedIndex < count) {
+    selected = FileList.Name(SelectedIndex);
+  }
+  FileList.Reread();
+  const std::int32_t now = FileList.Count();
+  SelectedIndex = NoSelection;
+  for (std::int32_t i = 0; !selected.empty() && i < now; ++i) {
+    if (FileList.Name(i) == selected) SelectedIndex = i;
+  }
+  ListTop = std::clamp(ListTop, 0, std::max(0, now - kVisibleLines));
+  FillFileList();
+  ListThumbFromTop();
+}
+
+void TForm1::RefreshPlaylist() {
+  const content::PlaylistState old = Music;
+  // Fresh listers: the form's own stay on the section and category the user opened.
+  content::DirectoryLister sections, categories;
+  content::FileLister files;
+  files.onBusy = FileList.onBusy;
+  content::BuildPlaylist(Music, ProgramFolder(), sections, categories, files);
+
+  const auto oldCount = static_cast<std::int32_t>(old.Playlist.size());
+  if (old.CurrentTrack < 0 || old.CurrentTrack >= oldCount) return;
+  const std::int32_t same = Music.IndexOfPath(old.Playlist[old.CurrentTrack].Path);
+  if (same >= 0) {
+    Music.CurrentTrack = same;
+    return;
+  }
+  // Its file went away: it plays on to its end, and the entry after it comes next.
+  for (std::int32_t k = 1; k < oldCount; ++k) {
+    const std::int32_t successor =
+        Music.IndexOfPath(old.Playlist[(old.CurrentTrack + k) % oldCount].Path);
+    if (successor >= 0) {
+      Music.CurrentTrack = Music.PreviousIndex(successor);
+      return;
+    }
+  }
+  // No entry of the old playlist is left: the next is the first.
+  Music.CurrentTrack = std::max(0, Music.PlaylistCount - 1);
+}
+
+void TForm1::RefreshShownFile() {
+  if (Panel2.Visible() && Image19.Visible() && !pagePath_.empty()) {
+    const content::FileStamp stamp = content::StampOf(pagePath_);
+    if (stamp.exists && stamp != pageStamp_) {
+      const int top = Image19.Top();
+      const int height = Image19.Height();
+      const int target = PageTargetTop;
+      const int thumb = Image21.Top();
+      // The page keeps its place, or the nearest the new height allows.
+      auto keepPlace = [&] {
+        const int lowest = std::min(0, kViewportHeight - Image19.Height());
+        Image19.SetTop(std::clamp(top, lowest, 0));
+        PageTargetTop = std::clamp(target, lowest, 0);
+        if (Image19.Top() == top && Image19.Height() == height) {
+          Image21.SetTop(thumb);
+        } else {
+          PageThumbFromTop();
+        }
+      };
+      // A version that fails is reported once, not again at every later change.
+      pageStamp_ = stamp;
+      try {
+        PutPage(pagePath_);
+      } catch (...) {
+        keepPlace();
+        throw;
+      }
+      keepPlace();
+    }
+  }
+  if ((Image8.Visible() || Panel1.Visible()) && !boxPicturePath_.empty()) {
+    const content::FileStamp stamp = content::StampOf(boxPicturePath_);
+    if (stamp.exists && stamp != boxPictureStamp_) {
+      boxPictureStamp_ = stamp;
+      ShowPicture(boxPicturePath_);
+      if (Panel1.Visible()) FillFullScreen();
+    }
+  }
+}
+
+}  // namespace fw::app
