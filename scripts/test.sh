@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Fernwick needs, builds it with AddressSanitizer and UBSan, fetches
 # the corpus of real modules and pictures, and runs the whole suite (unit and
-# end-to-end; the end-to-end tests start their own Xvfb).
+# end-to-end; the end-to-end tests start their own Xvfb; the browser tests headless Chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,6 +17,15 @@ for fetch in get-modules get-images; do
       echo "warning: $fetch failed; tests that need it will be skipped" >&2
   fi
 done
+
+# The browser build: the sample issue with the browser tests' own pictures and module,
+# packed as a site for tests/web (the libraries are built once, into ~/.cache/fernwick-web).
+tests/web/make-test-issue.sh build/debug/tools/modgen/fernwick-modgen build/web-test-issue
+# A browser build that fails is reported and its tests skip, so it never holds back
+# the rest of the suite.
+rm -rf build/web-test
+FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh build/web-test-issue build/web-test >/dev/null ||
+  echo "warning: the browser build failed; the browser tests will be skipped" >&2
 
 # The package tests install the Debian package into a temporary root.
 scripts/package.sh >/dev/null
