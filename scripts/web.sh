@@ -111,6 +111,9 @@ if [ -f "$issue" ]; then
   unpacked=$(mktemp -d)
   trap 'rm -rf "$unpacked"' EXIT
   bsdtar -xf "$issue" -C "$unpacked"
+  # bsdtar refuses absolute and ".." paths; links and special files are dropped too,
+  # so the site never serves anything from outside the issue.
+  find "$unpacked" -mindepth 1 ! -type f ! -type d -delete
   # An archive may hold the issue folder itself or its contents.
   if [ ! -d "$unpacked/MAG" ] && [ "$(ls -A "$unpacked" | wc -l)" = 1 ]; then
     issue=$(echo "$unpacked"/*)
