@@ -147,6 +147,18 @@ pack_site() {
       "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
     done
   pack_poster "$issue" "$out/poster.webp"
+  # In the page itself: on a slow link one request less before the first paint.
+  python3 - "$out" <<'PY'
+import base64, os, sys
+out = sys.argv[1]
+with open(os.path.join(out, "poster.webp"), "rb") as f:
+    uri = "data:image/webp;base64," + base64.b64encode(f.read()).decode()
+page = os.path.join(out, "index.html")
+with open(page) as f:
+    text = f.read()
+with open(page, "w") as f:
+    f.write(text.replace('src="poster.webp"', 'src="%s"' % uri, 1))
+PY
   python3 - "$out" <<'PY'
 import json, os, sys
 out = sys.argv[1]

@@ -45,7 +45,7 @@ PAGE_TIMES = """
   const lcp = performance.getEntriesByType('largest-contentful-paint');
   const nav = performance.getEntriesByType('navigation')[0];
   const first = window.fernwickFirstFrame;
-  const paint = window.__fwLcp || (lcp.length ? lcp[lcp.length - 1].startTime : null);
+  const paint = window.__fwLcp || (lcp.length ? lcp[lcp.length - 1].startTime : null) || window.fernwickPosterShown || null;
   let beforePaint = nav.transferSize, beforeProgram = nav.transferSize;
   for (const r of performance.getEntriesByType('resource')) {
     if (paint !== null && r.responseEnd <= paint) beforePaint += r.transferSize;
