@@ -497,6 +497,7 @@ class WebTest(unittest.TestCase):
             "return !!window.__wait.cursor && !document.documentElement.classList.contains('fw-busy')"),
             deadline=60)
         wait = web.js("return window.__wait")
+        print("waited %(busyMs).0f ms; longest gap %(maxGap).0f ms; cursor %(cursor)s" % wait, file=sys.stderr)
         poll("the large picture", lambda: not web.frame().same(before, VIEWPORT))
         web.link("fast")
         # 5 MB at 10 Mbit/s: seconds of waiting, every one of them drawn and heard.
