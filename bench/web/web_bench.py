@@ -17,7 +17,6 @@ builds in build/web-native.
 """
 import argparse
 import functools
-import gzip
 import http.server
 import os
 import shutil
@@ -32,11 +31,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import web_test  # noqa: E402  (the browser and the quiet server)
-
-
-def gz(path):
-    with open(path, "rb") as f:
-        return len(gzip.compress(f.read(), 9))
 
 
 # On the page: the poster's largest paint, the program's first frame, and what came

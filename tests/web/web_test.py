@@ -261,11 +261,6 @@ def settled(side, rect=(0, 0, W, H), deadline=DEADLINE):
     return poll("the screen to settle", still, deadline)
 
 
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
-
-
 class Refusing(PrecompressedHandler):
     """Serves the site as scripts/web/serve.py does, but refuses the test issue's gone.png,
     which the manifest still lists, stops half-way through cut.png, and under /missing/
