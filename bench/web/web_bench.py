@@ -92,6 +92,8 @@ def large_picture(site):
         browser.link("laptop")
         browser.click(*web_test.ASCII_BUTTON)
         web_test.poll("the music", lambda: browser.audio()[1] > 5)
+        # Read before the frames are counted: reading the canvas holds the page itself.
+        before = browser.frame()
         browser.js("""
           const ctx = window.__fwAudio.context;
           const w = window.__fwGaps = { maxGap: 0, frames: 0, end: 0,
@@ -105,7 +107,6 @@ def large_picture(site):
             requestAnimationFrame(tick);
           }
           requestAnimationFrame(tick);""")
-        before = browser.frame()
         browser.click(*web_test.HIRES_BUTTON)
         browser.click(*web_test.category_row(2))
         names = web_test.poll("the file list", lambda: browser.element_text("Label2")).split("\r\n")
