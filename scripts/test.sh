@@ -27,6 +27,13 @@ rm -rf build/web-test
 FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh build/web-test-issue build/web-test >/dev/null ||
   echo "warning: the browser build failed; the browser tests will be skipped" >&2
 
+# The Windows build: the sample issue packed with fernwick.exe into a zip for tests/windows
+# (the libraries are built once, into ~/.cache/fernwick-windows). As with the browser, a
+# Windows build that fails is reported and its tests skip.
+rm -f build/windows-test/fernwick-*-windows-x64.zip
+scripts/windows.sh magazine build/windows-test >/dev/null ||
+  echo "warning: the Windows build failed; the Windows tests will be skipped" >&2
+
 # The package tests install the Debian package into a temporary root.
 scripts/package.sh >/dev/null
 

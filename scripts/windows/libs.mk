@@ -110,9 +110,14 @@ SDL_DIRS := . atomic audio audio/directsound audio/disk audio/dummy audio/wasapi
 SDL_SRCS := $(foreach d,$(SDL_DIRS),$(patsubst $(SDL)/src/%,%,$(wildcard $(SDL)/src/$(d)/*.c))) \
   thread/generic/SDL_syscond.c
 SDL_OBJS := $(SDL_SRCS:%.c=$(OBJ)/sdl/%.o)
-$(OBJ)/sdl/%.o: $(SDL)/src/%.c
+# SDL's own Windows configuration, less Windows.Gaming.Input, whose headers mingw-w64 10 lacks.
+$(OBJ)/sdlconfig/SDL_config.h:
 	@mkdir -p $(@D)
-	$(CC) $(OPT) -w -DNDEBUG -I$(SDL)/include -c $< -o $@
+	printf '%s\n' '#include "$(SDL)/include/SDL_config_windows.h"' '#undef HAVE_WINDOWS_GAMING_INPUT_H' \
+	  '#undef SDL_JOYSTICK_WGI' > $@
+$(OBJ)/sdl/%.o: $(SDL)/src/%.c $(OBJ)/sdlconfig/SDL_config.h
+	@mkdir -p $(@D)
+	$(CC) $(OPT) -w -DNDEBUG -I$(OBJ)/sdlconfig -I$(SDL)/include -I$(SDL)/src/video/khronos -c $< -o $@
 $(OUT)/lib/libSDL2.a: $(SDL_OBJS)
 	@mkdir -p $(@D) $(OUT)/include/SDL2
 	cp $(SDL)/include/*.h $(OUT)/include/SDL2/

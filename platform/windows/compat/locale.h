@@ -13,6 +13,11 @@ size_t fw_posix_mbrtowc(wchar_t* to, const char* from, size_t n, mbstate_t* stat
 }
 #endif
 #define mbrtowc fw_posix_mbrtowc
+#ifdef __cplusplus
+namespace std {
+using ::fw_posix_mbrtowc;
+}
+#endif
 
 #include_next <locale.h>
 

@@ -89,3 +89,8 @@ int setenv(const char* name, const char* value, int overwrite);
 #ifdef __cplusplus
 }
 #endif
+
+static inline struct tm* fw_localtime_r(const time_t* when, struct tm* out) {
+  return localtime_s(out, when) == 0 ? out : 0;
+}
+#define localtime_r fw_localtime_r
