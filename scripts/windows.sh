@@ -30,7 +30,6 @@ pins=(
   "freetype 2.12.1+dfsg-5+deb12u4 eead829b4bc79107e8e79c4da006110dffe264f9d48b3ba02f76cf7e84b64389"
   "libpng1.6 1.6.39-2+deb12u5 7b86211030a34deb6b0a2cd7e1d9db0fe92443fd30cab537fb89b1e7f7c9f188"
   "zlib 1:1.2.13.dfsg-1 3fa1e6b2fc525062aa88207dda52fed8e045373c809d362fe8a2bfbf7cf515a8"
-  "libarchive 3.6.2-1+deb12u5 aa86e919d6899ed11cc78c812d25a99b0493cbcc0e89b303507bf66d7dbda216"
 )
 lib_opt=${FERNWICK_WINDOWS_LIB_OPT:--O2}
 cache=${FERNWICK_WINDOWS_CACHE:-$HOME/.cache/fernwick-windows}
@@ -63,7 +62,7 @@ if [ ! -f "$prefix/.complete" ]; then
   rm -rf "$work/prefix/obj"
   # The licences the zip carries, one folder per linked library.
   lic=$work/prefix/share/licenses
-  mkdir -p "$lic"/{zlib,libpng,libjpeg-turbo,freetype,SDL2,SDL2_ttf,libopenmpt,libarchive}
+  mkdir -p "$lic"/{zlib,libpng,libjpeg-turbo,freetype,SDL2,SDL2_ttf,libopenmpt}
   sed -n '/Copyright (C)/,/madler@alumni.caltech.edu/p' "$work"/zlib-*/zlib.h >"$lic/zlib/LICENSE"
   cp "$work"/libpng1.6-*/LICENSE "$lic/libpng/"
   cp "$work"/libjpeg-turbo-*/LICENSE.md "$work"/libjpeg-turbo-*/README.ijg "$lic/libjpeg-turbo/"
@@ -71,7 +70,6 @@ if [ ! -f "$prefix/.complete" ]; then
   cp "$work"/libsdl2-2*/LICENSE.txt "$lic/SDL2/"
   cp "$work"/libsdl2-ttf-*/LICENSE.txt "$lic/SDL2_ttf/"
   cp "$work"/libopenmpt-*/LICENSE "$lic/libopenmpt/"
-  cp "$work"/libarchive-*/COPYING "$lic/libarchive/"
   pc=$work/prefix/lib/pkgconfig
   mkdir -p "$pc"
   pcfile() {  # name version cflags libs [requires]
@@ -87,7 +85,6 @@ if [ ! -f "$prefix/.complete" ]; then
     '-L${libdir} -lSDL2 -lm -luser32 -lgdi32 -lwinmm -limm32 -lole32 -loleaut32 -lversion -luuid -ladvapi32 -lsetupapi -lshell32 -ldinput8'
   pcfile SDL2_ttf 2.20.1 '-I${includedir}/SDL2 -I${includedir}' '-L${libdir} -lSDL2_ttf' 'sdl2 freetype2'
   pcfile libopenmpt 0.6.9 '-I${includedir}' '-L${libdir} -lopenmpt' zlib
-  pcfile libarchive 3.6.2 '-I${includedir} -DLIBARCHIVE_STATIC' '-L${libdir} -larchive -lbcrypt -ladvapi32' zlib
   rm -rf "$prefix"
   mv "$work/prefix" "$prefix"
   touch "$prefix/.complete"

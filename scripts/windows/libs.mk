@@ -20,11 +20,9 @@ FT := $(SRC)/freetype-2.12.1+dfsg
 SDL := $(SRC)/libsdl2-2.26.5+dfsg
 TTF := $(SRC)/libsdl2-ttf-2.20.1+dfsg
 MPT := $(SRC)/libopenmpt-0.6.9
-ARC := $(SRC)/libarchive-3.6.2
 
 LIBS := $(OUT)/lib/libz.a $(OUT)/lib/libpng16.a $(OUT)/lib/libjpeg.a $(OUT)/lib/libfreetype.a \
-        $(OUT)/lib/libSDL2.a $(OUT)/lib/libSDL2main.a $(OUT)/lib/libSDL2_ttf.a $(OUT)/lib/libopenmpt.a \
-        $(OUT)/lib/libarchive.a
+        $(OUT)/lib/libSDL2.a $(OUT)/lib/libSDL2main.a $(OUT)/lib/libSDL2_ttf.a $(OUT)/lib/libopenmpt.a
 all: $(LIBS)
 
 # --- zlib
@@ -100,21 +98,28 @@ $(OUT)/lib/libfreetype.a: $(FT_OBJS)
 	rm -rf $(OUT)/include/freetype2 && mkdir -p $(OUT)/include/freetype2 && cp -r $(FT)/include/* $(OUT)/include/freetype2/
 	rm -f $@ && $(AR) rcs $@ $^
 
-# --- SDL2 with its Windows back ends, configured by its own SDL_config_windows.h
+# --- SDL2 with its Windows video and audio back ends, configured by its own
+# SDL_config_windows.h less what the program never uses: the GPU renderers (it draws
+# with the software renderer), joysticks, haptics and sensors.
 SDL_DIRS := . atomic audio audio/directsound audio/disk audio/dummy audio/wasapi audio/winmm \
-  core/windows cpuinfo dynapi events file filesystem/windows haptic haptic/windows hidapi \
-  joystick joystick/hidapi joystick/virtual joystick/windows libm loadso/windows locale/windows \
-  misc/windows power power/windows render render/direct3d render/direct3d11 render/opengl \
-  render/opengles2 render/software sensor sensor/windows stdlib thread thread/windows timer \
-  timer/windows video video/dummy video/windows video/yuv2rgb
+  core/windows cpuinfo dynapi events file filesystem/windows haptic haptic/dummy hidapi \
+  joystick joystick/dummy libm loadso/windows locale/windows misc/windows power power/windows \
+  render render/software sensor sensor/dummy stdlib thread thread/windows timer timer/windows \
+  video video/dummy video/windows video/yuv2rgb
 SDL_SRCS := $(foreach d,$(SDL_DIRS),$(patsubst $(SDL)/src/%,%,$(wildcard $(SDL)/src/$(d)/*.c))) \
   thread/generic/SDL_syscond.c
 SDL_OBJS := $(SDL_SRCS:%.c=$(OBJ)/sdl/%.o)
-# SDL's own Windows configuration, less Windows.Gaming.Input, whose headers mingw-w64 10 lacks.
 $(OBJ)/sdlconfig/SDL_config.h:
 	@mkdir -p $(@D)
 	printf '%s\n' '#include "$(SDL)/include/SDL_config_windows.h"' '#undef HAVE_WINDOWS_GAMING_INPUT_H' \
-	  '#undef SDL_JOYSTICK_WGI' > $@
+	  '#undef SDL_JOYSTICK_DINPUT' '#undef SDL_JOYSTICK_HIDAPI' '#undef SDL_JOYSTICK_RAWINPUT' \
+	  '#undef SDL_JOYSTICK_VIRTUAL' '#undef SDL_JOYSTICK_WGI' '#undef SDL_JOYSTICK_XINPUT' \
+	  '#undef SDL_HAPTIC_DINPUT' '#undef SDL_HAPTIC_XINPUT' '#undef SDL_SENSOR_WINDOWS' \
+	  '#define SDL_JOYSTICK_DISABLED 1' '#define SDL_HAPTIC_DISABLED 1' '#define SDL_SENSOR_DISABLED 1' \
+	  '#define SDL_HIDAPI_DISABLED 1' '#undef SDL_VIDEO_RENDER_D3D' '#undef SDL_VIDEO_RENDER_D3D11' \
+	  '#undef SDL_VIDEO_RENDER_D3D12' '#undef SDL_VIDEO_RENDER_OGL' '#undef SDL_VIDEO_RENDER_OGL_ES2' \
+	  '#undef SDL_VIDEO_OPENGL' '#undef SDL_VIDEO_OPENGL_WGL' '#undef SDL_VIDEO_OPENGL_ES2' \
+	  '#undef SDL_VIDEO_OPENGL_EGL' '#undef SDL_VIDEO_VULKAN' > $@
 $(OBJ)/sdl/%.o: $(SDL)/src/%.c $(OBJ)/sdlconfig/SDL_config.h
 	@mkdir -p $(@D)
 	$(CC) $(OPT) -w -DNDEBUG -I$(OBJ)/sdlconfig -I$(SDL)/include -I$(SDL)/src/video/khronos -c $< -o $@
@@ -147,20 +152,4 @@ $(OUT)/lib/libopenmpt.a: $(MPT_OBJS)
 	cp $(MPT)/libopenmpt/libopenmpt.h $(MPT)/libopenmpt/libopenmpt.hpp $(MPT)/libopenmpt/libopenmpt_config.h \
 	   $(MPT)/libopenmpt/libopenmpt_version.h $(MPT)/libopenmpt/libopenmpt_ext.h $(MPT)/libopenmpt/libopenmpt_ext.hpp \
 	   $(OUT)/include/libopenmpt/
-	rm -f $@ && $(AR) rcs $@ $^
-
-# --- libarchive: its hand-made Windows configuration, with zlib (zip, gzip) in-process
-ARC_SRCS := $(filter-out libarchive/archive_disk_acl_linux.c,$(shell sed -n '/^libarchive_la_SOURCES/,/^$$/p;/^if INC_WINDOWS_FILES/,/^endif/p;/^if INC_BLAKE2/,/^endif/p' \
-  $(ARC)/Makefile.am | tr -d '\\' | tr -s ' \t' '\n' | grep '^libarchive/.*\.c$$' | sort -u))
-ARC_OBJS := $(ARC_SRCS:libarchive/%.c=$(OBJ)/arc/%.o)
-$(OBJ)/arc/config.h:
-	@mkdir -p $(@D)
-	printf '%s\n' '#include "$(ARC)/contrib/android/config/windows_host.h"' '#define HAVE_LIBZ 1' \
-	  '#define HAVE_ZLIB_H 1' '#undef WINVER' '#define WINVER 0x0601' '#undef _WIN32_WINNT' \
-	  '#define _WIN32_WINNT 0x0601' > $@
-$(OBJ)/arc/%.o: $(ARC)/libarchive/%.c $(OBJ)/arc/config.h $(OUT)/lib/libz.a
-	$(CC) $(OPT) -w -DPLATFORM_CONFIG_H='"$(OBJ)/arc/config.h"' -DLIBARCHIVE_STATIC -I$(ARC)/libarchive -I$(OUT)/include -c $< -o $@
-$(OUT)/lib/libarchive.a: $(ARC_OBJS)
-	@mkdir -p $(@D) $(OUT)/include
-	cp $(ARC)/libarchive/archive.h $(ARC)/libarchive/archive_entry.h $(OUT)/include/
 	rm -f $@ && $(AR) rcs $@ $^
