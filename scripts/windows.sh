@@ -100,7 +100,7 @@ launch=()
 if [ -n "$launcher" ]; then launch=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" cmake -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  "${launch[@]}" >/dev/null
+  -DCMAKE_EXE_LINKER_FLAGS="-L$prefix/lib" "${launch[@]}" >/dev/null
 echo "$prefix" >"$build/libs-prefix"
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
   cmake --build "$build" --target fernwick fernwick-check -j"$jobs" >/dev/null

@@ -35,7 +35,9 @@ constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_
 FolderWatch::FolderWatch(const std::string& root, int depth, WatchTimes times)
     : root_(root), depth_(depth), times_(times) {
   while (root_.size() > 1 && (root_.back() == '/' || root_.back() == '\\')) root_.pop_back();
-  const HANDLE folder = CreateFileW(fw::windows::Wide(root_).c_str(), FILE_LIST_DIRECTORY,
+  // "/C:/dir" above the platform layer is "C:/dir" to the system.
+  const bool drive = root_.size() >= 3 && root_[0] == '/' && root_[2] == ':';
+  const HANDLE folder = CreateFileW(fw::windows::Wide(drive ? root_.substr(1) : root_).c_str(), FILE_LIST_DIRECTORY,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED,
                                     nullptr);

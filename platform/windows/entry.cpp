@@ -6,6 +6,7 @@
 
 #include <shellapi.h>
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -37,7 +38,18 @@ int RunMain() {
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(fw::windows::Narrow(wide[i]));
+  for (int i = 0; i < count; ++i) {
+    std::string arg = fw::windows::Narrow(wide[i]);
+    // An absolute path ("C:\issue") reads as the program's folders read paths: "/C:/issue".
+    if (i > 0 && arg.size() >= 3 && std::isalpha(static_cast<unsigned char>(arg[0])) && arg[1] == ':' &&
+        (arg[2] == '\\' || arg[2] == '/')) {
+      for (char& c : arg) {
+        if (c == '\\') c = '/';
+      }
+      arg.insert(0, "/");
+    }
+    args.push_back(std::move(arg));
+  }
   LocalFree(wide);
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());

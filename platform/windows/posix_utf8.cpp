@@ -19,6 +19,7 @@
 
 #include <map>
 #include <mutex>
+#include <cctype>
 #include <string>
 
 #include "platform/windows/wide.h"
@@ -27,6 +28,29 @@ using fw::windows::Narrow;
 using fw::windows::Wide;
 
 namespace {
+
+// Above the platform layer a Windows path reads as a POSIX one, "/C:/dir/file", so the
+// folders' own path arithmetic (absolute means a leading slash) holds; the system gets "C:/dir/file".
+std::wstring WidePath(const char* path) {
+  std::string text = path;
+  if (text.size() >= 3 && text[0] == '/' && std::isalpha(static_cast<unsigned char>(text[1])) && text[2] == ':') {
+    text.erase(0, 1);
+  }
+  return Wide(text);
+}
+std::wstring WidePath(const std::string& path) {
+  return WidePath(path.c_str());
+}
+
+// The path the folders see for a system path: forward slashes, "/C:/…".
+std::string PosixPath(const std::wstring& path) {
+  std::string text = Narrow(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') text.insert(0, "/");
+  return text;
+}
 
 // The folder each directory descriptor stands for. A descriptor's number is reused
 // after close, and open overwrites the entry then.
@@ -108,15 +132,26 @@ struct FW_DIR {
 
 namespace {
 int OpenUtf8(const char* path, int flags, int mode) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WidePath(path);
   if (flags & O_DIRECTORY) {
     if (!IsFolder(wide)) {
       errno = GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES ? ENOENT : ENOTDIR;
       return -1;
     }
-    // A real descriptor, so close() works as everywhere; the folder is kept beside it.
-    const int fd = _wopen(L"NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0) return -1;
+    // A real descriptor on the folder's handle, so close() works as everywhere; the
+    // folder's path is kept beside it.
+    const HANDLE handle = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      errno = FromWin32Error(GetLastError());
+      return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY);
+    if (fd < 0) {
+      CloseHandle(handle);
+      return -1;
+    }
     std::lock_guard lock(FoldersLock());
     Folders()[fd] = path;
     return fd;
@@ -196,7 +231,7 @@ int openat(int dirfd, const char* name, int flags, ...) {
 
 int stat(const char* path, struct stat* info) {
   // Opened for no access, which folders and files in use allow.
-  const HANDLE handle = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  const HANDLE handle = CreateFileW(WidePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = FromWin32Error(GetLastError());
@@ -228,7 +263,7 @@ int fstatat(int dirfd, const char* name, struct stat* info, int) {
 int faccessat(int dirfd, const char* name, int mode, int) {
   std::string path;
   if (!AtPath(dirfd, name, path)) return -1;
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WidePath(path);
   if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
     errno = FromWin32Error(GetLastError());
     return -1;
@@ -248,10 +283,7 @@ ssize_t readlink(const char* path, char* buffer, size_t size) {
       return -1;
     }
     exe.resize(length);
-    std::string text = Narrow(exe);
-    for (char& c : text) {
-      if (c == '\\') c = '/';
-    }
+    const std::string text = PosixPath(exe);
     const size_t n = text.size() < size ? text.size() : size;
     memcpy(buffer, text.data(), n);
     return static_cast<ssize_t>(n);
@@ -268,7 +300,7 @@ ssize_t readlinkat(int dirfd, const char* name, char* buffer, size_t size) {
 }
 
 char* realpath(const char* path, char* resolved) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WidePath(path);
   if (GetFileAttributesW(wide.c_str()) == INVALID_FILE_ATTRIBUTES) {
     errno = FromWin32Error(GetLastError());
     return nullptr;
@@ -280,10 +312,7 @@ char* realpath(const char* path, char* resolved) {
     return nullptr;
   }
   full.resize(length);
-  std::string text = Narrow(full);
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
+  const std::string text = PosixPath(full);
   if (resolved != nullptr) {
     strncpy(resolved, text.c_str(), PATH_MAX - 1);
     resolved[PATH_MAX - 1] = 0;
@@ -293,7 +322,7 @@ char* realpath(const char* path, char* resolved) {
 }
 
 int mkdir(const char* path, ...) {
-  return _wmkdir(Wide(path).c_str());
+  return _wmkdir(WidePath(path).c_str());
 }
 
 int mkdirat(int dirfd, const char* name, int mode) {
@@ -304,11 +333,11 @@ int mkdirat(int dirfd, const char* name, int mode) {
 }
 
 int rmdir(const char* path) {
-  return _wrmdir(Wide(path).c_str());
+  return _wrmdir(WidePath(path).c_str());
 }
 
 int unlink(const char* path) {
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = WidePath(path);
   // A read-only file cannot be deleted until it is made writable.
   SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
   return _wunlink(wide.c_str());
@@ -318,6 +347,24 @@ int unlinkat(int dirfd, const char* name, int flags) {
   std::string path;
   if (!AtPath(dirfd, name, path)) return -1;
   return (flags & AT_REMOVEDIR) ? rmdir(path.c_str()) : unlink(path.c_str());
+}
+
+char* getcwd(char* buffer, int size) {
+  std::wstring cwd(32768, L'\0');
+  const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(cwd.size()), cwd.data());
+  if (length == 0 || length >= cwd.size()) {
+    errno = ENOENT;
+    return nullptr;
+  }
+  cwd.resize(length);
+  const std::string text = PosixPath(cwd);
+  if (buffer == nullptr) return _strdup(text.c_str());
+  if (static_cast<std::size_t>(size) <= text.size()) {
+    errno = ERANGE;
+    return nullptr;
+  }
+  memcpy(buffer, text.c_str(), text.size() + 1);
+  return buffer;
 }
 
 int setenv(const char* name, const char* value, int overwrite) {
@@ -341,7 +388,7 @@ DIR* fdopendir(int fd) {
   }
   auto* dir = new FW_DIR;
   dir->fd = fd;
-  dir->find = FindFirstFileExW(Wide(folder + "/*").c_str(), FindExInfoBasic, &dir->data,
+  dir->find = FindFirstFileExW(WidePath(folder + "/*").c_str(), FindExInfoBasic, &dir->data,
                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (dir->find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();

@@ -102,9 +102,9 @@ $(OUT)/lib/libfreetype.a: $(FT_OBJS)
 # SDL_config_windows.h less what the program never uses: the GPU renderers (it draws
 # with the software renderer), joysticks, haptics and sensors.
 SDL_DIRS := . atomic audio audio/directsound audio/disk audio/dummy audio/wasapi audio/winmm \
-  core/windows cpuinfo dynapi events file filesystem/windows haptic haptic/dummy hidapi \
+  core/windows cpuinfo dynapi events file filesystem/windows haptic haptic/dummy hidapi locale misc \
   joystick joystick/dummy libm loadso/windows locale/windows misc/windows power power/windows \
-  render render/software sensor sensor/dummy stdlib thread thread/windows timer timer/windows \
+  render render/direct3d render/direct3d11 render/direct3d12 render/software sensor sensor/dummy stdlib thread thread/windows timer timer/windows \
   video video/dummy video/windows video/yuv2rgb
 SDL_SRCS := $(foreach d,$(SDL_DIRS),$(patsubst $(SDL)/src/%,%,$(wildcard $(SDL)/src/$(d)/*.c))) \
   thread/generic/SDL_syscond.c

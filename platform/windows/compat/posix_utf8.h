@@ -2,7 +2,7 @@
 // of the Windows build: paths are UTF-8 here and UTF-16 at the system, so every name
 // opens whatever script it is written in. The runtime's narrow open, stat, mkdir …
 // (ANSI code page) are declared under other names and ours take theirs. Directory
-// descriptors are real descriptors (on NUL) with the folder's path beside them,
+// descriptors are real descriptors (on the folder) with the folder's path beside them,
 // which is all fdopendir, fstatat, faccessat and readlinkat need.
 #pragma once
 
@@ -12,6 +12,7 @@
 #define mkdir fw_system_mkdir
 #define rmdir fw_system_rmdir
 #define unlink fw_system_unlink
+#define getcwd fw_system_getcwd
 #include <io.h>
 #include <direct.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #undef mkdir
 #undef rmdir
 #undef unlink
+#undef getcwd
 
 #ifndef O_DIRECTORY
 #define O_DIRECTORY 0x200000
@@ -85,6 +87,7 @@ int rmdir(const char* path);
 int unlink(const char* path);
 int unlinkat(int dirfd, const char* name, int flags);
 int setenv(const char* name, const char* value, int overwrite);
+char* getcwd(char* buffer, int size);
 
 #ifdef __cplusplus
 }
