@@ -41,7 +41,9 @@ long long SteadyMs() {
 }
 
 // --watch: a thread waits (in poll, no timer) for each settled burst of changes and hands
-// it to the window's loop, where the form follows the tree.
+// it to the window's loop, where the form follows the tree. The issue folder is followed
+// by its path: while nothing is there the last frame stays; a folder put there again is
+// followed once it holds an issue.
 class LiveView {
  public:
   LiveView(std::unique_ptr<fw::watch::FolderWatch> watch, fw::ui::SdlHost& host,
@@ -84,14 +86,32 @@ class LiveView {
         return;
       }
       if (burst.stopped) return;
-      host_.Post([this] { Follow(); });
+      host_.Post([this, burst = std::move(burst)] { Follow(burst); });
     }
   }
 
   // On the window's thread.
-  void Follow() {
+  void Follow(const fw::watch::Burst& burst) {
     if (trace_) std::fprintf(stderr, "fernwick: watch: change %lld\n", SteadyMs());
-    form_.window.Guard([this] { form_.TreeChanged(); });
+    const std::string& root = watch_->Root();
+    if (!burst.rootPresent) {
+      if (!gone_) {
+        std::fprintf(stderr, "fernwick: the issue folder %s is gone; waiting for it\n",
+                     root.c_str());
+      }
+      gone_ = true;
+      return;
+    }
+    // A folder put in its place is followed once it holds the start page or MAG.
+    if (gone_ || burst.replaced || incomplete_) {
+      incomplete_ = !fw::content::HoldsIssue(root);
+      if (incomplete_) return;
+      if (gone_) std::fprintf(stderr, "fernwick: the issue folder %s is back\n", root.c_str());
+      gone_ = false;
+    }
+    fw::app::TForm1::TreeChange change;
+    change.renamedFolders = burst.renamed;
+    form_.window.Guard([this, &change] { form_.TreeChanged(change); });
   }
 
   std::unique_ptr<fw::watch::FolderWatch> watch_;
@@ -99,6 +119,8 @@ class LiveView {
   fw::app::TForm1& form_;
   bool trace_ = false;
   bool framePending_ = false;
+  bool gone_ = false;        // said that the folder is gone, not yet that it is back
+  bool incomplete_ = false;  // a new folder at the path holds no issue yet
   std::thread thread_;
 };
 

@@ -9,6 +9,9 @@
 //   scroll, clamped); one whose file went away stays as it is.
 // Nothing moves under a held button or an open box: the change waits for them, once.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/form.h"
 
@@ -18,8 +21,14 @@ constexpr int kVisibleLines = 10;
 constexpr int kViewportHeight = 473;
 }  // namespace
 
-void TForm1::TreeChanged() {
+void TForm1::TreeChanged(const TreeChange& change) {
+  pendingChange_.renamedFolders.insert(pendingChange_.renamedFolders.end(),
+                                       change.renamedFolders.begin(),
+                                       change.renamedFolders.end());
   refreshPending_ = true;
+  // A box the last refresh opened speaks of a tree that has changed again: it goes, and
+  // the view follows the tree as it is now. Closing the last one refreshes.
+  for (std::size_t n = refreshBoxes_; n > 0 && window.CurrentDialog(); --n) window.DismissDialog();
   RefreshWhenFree();
 }
 
@@ -33,14 +42,31 @@ void TForm1::RefreshWhenFree() {
 
 void TForm1::RefreshFromTree() {
   ++refreshCount_;
+  const TreeChange change = std::move(pendingChange_);
+  pendingChange_ = {};
+  const std::size_t boxes = window.DialogCount();
   // Each part on its own: a page that fails to load must not keep the lists old.
-  window.Guard([this] { RefreshLists(); });
+  window.Guard([&] { RefreshLists(change); });
   window.Guard([this] { RefreshPlaylist(); });
   window.Guard([this] { RefreshShownFile(); });
+  refreshBoxes_ = window.DialogCount() - boxes;
   if (OnRefreshed) OnRefreshed();
 }
 
-void TForm1::RefreshLists() {
+namespace {
+// path with the folder `from` (or a folder above it) renamed to `to`.
+std::optional<std::string> Renamed(const std::string& path, const std::string& from,
+                                   const std::string& to) {
+  if (path == from) return to;
+  if (path.size() > from.size() && path.compare(0, from.size(), from) == 0 &&
+      path[from.size()] == '/') {
+    return to + path.substr(from.size());
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void TForm1::RefreshLists(const TreeChange& change) {
   if (Section < SectionMusic || Section > SectionHires) return;
   // As the menu button opens it: a section folder made or renamed since is found.
   SectionLister.SetDirectory(content::ResolveContentPath(ProgramFolder(), sectionFolder_));
@@ -50,14 +76,42 @@ void TForm1::RefreshLists() {
 
   const std::int32_t count = FileList.Count();
   std::string selected;
-  if (SelectedIndex != NoSelection && SelectedIndex >= 0 && SelectedIndex < count) {
-    selected = FileList.Name(SelectedIndex);
+  const bool hadSelection = !(SelectedIndex == NoSelection && selectionGone_) &&
+                            SelectedIndex >= 0 && SelectedIndex < count;
+  if (hadSelection) selected = FileList.Name(SelectedIndex);
+  // The files from the first visible line on: the first of them still there stays first.
+  std::vector<std::string> shown;
+  for (std::int32_t i = std::max(0, ListTop); i < count; ++i) shown.push_back(FileList.Name(i));
+
+  // An open category renamed (or a folder above it) is followed to its new name.
+  std::string folder = CategoryFolder.Directory();
+  for (const auto& [from, to] : change.renamedFolders) {
+    if (const auto moved = Renamed(folder, from, to)) {
+      folder = *moved;
+    }
+  }
+  if (folder != CategoryFolder.Directory()) {
+    CategoryFolder.SetDirectory(folder);
+    FileList.SetDirectory(CategoryFolder.Directory());
   }
   FileList.Reread();
   const std::int32_t now = FileList.Count();
-  SelectedIndex = NoSelection;
-  for (std::int32_t i = 0; !selected.empty() && i < now; ++i) {
-    if (FileList.Name(i) == selected) SelectedIndex = i;
+  auto indexOf = [&](const std::string& name) {
+    for (std::int32_t i = 0; i < now; ++i)
+      if (FileList.Name(i) == name) return i;
+    return -1;
+  };
+  if (hadSelection) {
+    const std::int32_t at = indexOf(selected);
+    selectionGone_ = at < 0;
+    SelectedIndex = at < 0 ? NoSelection : at;
+  }
+  for (const std::string& name : shown) {
+    const std::int32_t at = indexOf(name);
+    if (at >= 0) {
+      ListTop = at;
+      break;
+    }
   }
   ListTop = std::clamp(ListTop, 0, std::max(0, now - kVisibleLines));
   FillFileList();
@@ -73,6 +127,11 @@ void TForm1::RefreshPlaylist() {
   content::BuildPlaylist(Music, ProgramFolder(), sections, categories, files);
 
   const auto oldCount = static_cast<std::int32_t>(old.Playlist.size());
+  // The module in hand replaced: it plays on, and Play loads the file as it is now.
+  if (!musicPath_.empty()) {
+    const content::FileStamp stamp = content::StampOf(musicPath_);
+    if (stamp.exists && stamp != musicStamp_) musicReplaced_ = true;
+  }
   if (old.CurrentTrack < 0 || old.CurrentTrack >= oldCount) return;
   const std::int32_t same = Music.IndexOfPath(old.Playlist[old.CurrentTrack].Path);
   if (same >= 0) {

@@ -64,12 +64,14 @@ std::string TextReport(const Report& report) {
            (track.loads ? "" : ", does not load") + "]\n";
   }
   out += "\nProblems: " + std::to_string(report.problems.size()) + "\n";
-  for (const Problem& problem : report.problems) {
-    out += "  " + problem.file + ": " + problem.reason;
-    if (!problem.box.empty()) out += "; error box: \"" + problem.box + "\"";
-    out += "\n";
-  }
+  for (const Problem& problem : report.problems) out += "  " + ProblemLine(problem) + "\n";
   return out;
+}
+
+std::string ProblemLine(const Problem& problem) {
+  std::string line = problem.file + ": " + problem.reason;
+  if (!problem.box.empty()) line += "; error box: \"" + problem.box + "\"";
+  return line;
 }
 
 std::string JsonReport(const Report& report) {
@@ -118,22 +120,44 @@ std::string JsonReport(const Report& report) {
   return out;
 }
 
-std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+namespace {
+// Problems of `from` that `than` does not hold, as often as they are more in `from`, in
+// the order of `from`.
+std::vector<Problem> More(const std::vector<Problem>& from, const std::vector<Problem>& than) {
   auto key = [](const Problem& p) {
     return std::string(KindName(p.kind)) + '\0' + p.file + '\0' + p.reason;
   };
-  std::multiset<std::string> was, is;
-  for (const Problem& p : before) was.insert(key(p));
-  for (const Problem& p : after) is.insert(key(p));
-  std::vector<std::string> added, gone;
-  std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(added));
-  std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+  std::multiset<std::string> other;
+  for (const Problem& p : than) other.insert(key(p));
+  std::vector<Problem> more;
+  for (const Problem& p : from) {
+    const auto same = other.find(key(p));
+    if (same != other.end()) {
+      other.erase(same);
+    } else {
+      more.push_back(p);
+    }
+  }
+  return more;
+}
+}  // namespace
+
+std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+  const std::vector<Problem> added = More(after, before), gone = More(before, after);
   if (added.empty() && gone.empty()) return "no change in the problems";
   std::string line;
   if (!added.empty()) line = "+" + Plural(added.size(), "problem", "problems");
   if (!gone.empty())
     line += (line.empty() ? "-" : ", -") + Plural(gone.size(), "problem", "problems");
   return line;
+}
+
+std::string ChangeLines(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+  std::string out;
+  for (const Problem& p : More(after, before)) out += "+ " + ProblemLine(p) + "\n";
+  for (const Problem& p : More(before, after)) out += "- " + ProblemLine(p) + "\n";
+  out += "Problems: " + std::to_string(after.size()) + " (" + ProblemChange(before, after) + ")\n";
+  return out;
 }
 
 }  // namespace fw::checker
