@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what Fernwick needs, builds it, and starts it on the sample issue.
+# Installs what Fernwick needs, builds the viewer and fernwick-check (both land in
+# build/release/fernwick/), and starts the viewer on the sample issue.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target fernwick -j"$(nproc)"
+cmake --build --preset release --target fernwick fernwick-check -j"$(nproc)"
 exec build/release/fernwick/fernwick
