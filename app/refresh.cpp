@@ -79,9 +79,10 @@ void TForm1::RefreshLists(const TreeChange& change) {
   const bool hadSelection = !(SelectedIndex == NoSelection && selectionGone_) &&
                             SelectedIndex >= 0 && SelectedIndex < count;
   if (hadSelection) selected = FileList.Name(SelectedIndex);
-  // The files from the first visible line on: the first of them still there stays first.
+  // A scrolled list keeps its first visible file first (or the next one still there); a
+  // list at its top stays at its top, showing files added there.
   std::vector<std::string> shown;
-  for (std::int32_t i = std::max(0, ListTop); i < count; ++i) shown.push_back(FileList.Name(i));
+  for (std::int32_t i = ListTop; ListTop > 0 && i < count; ++i) shown.push_back(FileList.Name(i));
 
   // An open category renamed (or a folder above it) is followed to its new name.
   std::string folder = CategoryFolder.Directory();
