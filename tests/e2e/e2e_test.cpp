@@ -921,6 +921,11 @@ TEST_F(WatchTest, TheViewFollowsEditsToTheIssue) {
 // scrolled. One run, one table; each row is followed by exactly one refresh.
 class WatchMakersTest : public WatchTest {
  protected:
+  static int Count(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  }
   std::vector<std::string> Command(ServerSuite& suite) override {
     issue_ = suite.workDir / "issue";
     if (!fs::exists(issue_)) {
@@ -1002,6 +1007,19 @@ TEST_F(WatchMakersTest, TheViewFollowsTheWaysIssueMakersWork) {
       {"the folder replaced by rm -r and cp -r", [] {},
        [&] { run("rm -r " + q + " && cp -r " + Quote((stage / "original").string()) + " " + q); },
        [&](const Image& shot) { return shows(shot, *start); }},
+      {"the folder moved away and back: said once each, the frame stays meanwhile", [] {},
+       [&] {
+         fs::rename(issue, work / "away");
+         ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(logPath_), " is gone") == 1; },
+                             kReactLimit))
+             << ProgramLog();
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) { return shows(shot, *start); }));
+         fs::rename(work / "away", issue);
+       },
+       [&](const Image& shot) {
+         const std::string log = ReadFile(logPath_);
+         return shows(shot, *start) && Count(log, " is gone") == 1 && Count(log, " is back") == 1;
+       }},
       {"a later edit in the copy", [] {},
        [&] { replace(stage / "original/MAG/ASCII/LOGOS/blocks.png", issue / "tidewell.png"); },
        [&](const Image& shot) { return shows(shot, *blocks); }},
