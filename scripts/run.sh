@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what Fernwick needs, builds the viewer and fernwick-check (both land in
-# build/release/fernwick/), and starts the viewer on the sample issue.
+# Installs what Fernwick needs, builds the viewer (build/release/fernwick/fernwick) and
+# the checker (build/release/checker/fernwick-check), and starts the viewer on the
+# sample issue.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
