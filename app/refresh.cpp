@@ -1,16 +1,20 @@
 // The live view (--watch): when the tree changes, what is on screen follows it.
 // Everything is read again through the listers, playlist builder and loaders that start-up
 // and the menus use; what the user was looking at stays where it was:
-// - the open section's categories and the open category's files are listed again, the
-//   selected line stays on its file while that exists, the list's scroll is kept (clamped);
+// - the open section's categories and the open category's files are listed again (an
+//   open category renamed is followed to its new name), the selected line stays on its
+//   file while that exists, a scrolled list keeps its first visible file first;
 // - the playlist is built again; the module playing plays on and keeps its place, and
-//   if its file went away the advance goes on from the entry that followed it;
+//   if its file went away the advance goes on from the entry that followed it; if it
+//   was replaced, Play loads it anew;
 // - a page or picture on screen whose file changed is loaded again (a page keeps its
 //   scroll, clamped); one whose file went away stays as it is.
-// Nothing moves under a held button or an open box: the change waits for them, once.
+// Nothing moves under a held button or a box the reader caused: the change waits for
+// them, once. A box the last refresh opened is closed by the next change.
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/form.h"
@@ -97,10 +101,11 @@ void TForm1::RefreshLists(const TreeChange& change) {
   }
   FileList.Reread();
   const std::int32_t now = FileList.Count();
+  std::unordered_map<std::string, std::int32_t> index;
+  for (std::int32_t i = now - 1; i >= 0; --i) index[FileList.Name(i)] = i;
   auto indexOf = [&](const std::string& name) {
-    for (std::int32_t i = 0; i < now; ++i)
-      if (FileList.Name(i) == name) return i;
-    return -1;
+    const auto at = index.find(name);
+    return at == index.end() ? -1 : at->second;
   };
   if (hadSelection) {
     const std::int32_t at = indexOf(selected);
