@@ -182,7 +182,12 @@ int main(int argc, char** argv) {
     };
     // Watched from before start-up reads the tree, so no edit falls between the two.
     std::unique_ptr<fw::watch::FolderWatch> watch;
-    if (options.watch) watch = std::make_unique<fw::watch::FolderWatch>(env.programFolder);
+    if (options.watch) {
+      watch = std::make_unique<fw::watch::FolderWatch>(env.programFolder);
+      // Read by the path the watch follows: a relative one (".") would stay on the
+      // folder that was replaced.
+      env.programFolder = watch->Root() == "/" ? "/" : watch->Root() + "/";
+    }
     fw::app::TForm1 form(std::move(env));
     // A lost output device (a USB headset pulled) is reopened and the music goes on.
     host.OnAudioDeviceRemoved = [](std::uint32_t) { BassHandleDeviceLost(); };
