@@ -81,13 +81,16 @@ int Watch(const std::string& folder, bool cache, bool full) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
+  // Read by the path the watch follows: a relative one (".") would stay on the folder
+  // that was replaced.
+  const std::string root = watch->Root();
   std::optional<std::vector<fw::checker::Problem>> last;
   bool gone = false, incomplete = false;
   for (;;) {
     const std::string heading = "==== " + LocalTime();
     try {
       const fw::checker::Report report =
-          fw::checker::CheckIssue(folder, {.cache = cache, .cacheFile = {}});
+          fw::checker::CheckIssue(root, {.cache = cache, .cacheFile = {}});
       if (!last) {
         std::cout << heading << ": first check, " << report.problems.size()
                   << (report.problems.size() == 1 ? " problem" : " problems") << "\n"
@@ -116,7 +119,7 @@ int Watch(const std::string& folder, bool cache, bool full) {
         continue;
       }
       if (gone || burst.replaced || incomplete) {
-        incomplete = !fw::content::HoldsIssue(folder);
+        incomplete = !fw::content::HoldsIssue(root);
         if (incomplete) continue;
         if (gone) std::cout << "==== " << LocalTime() << ": the folder is back\n";
         gone = false;
