@@ -983,6 +983,7 @@ TEST_F(WatchMakersTest, TheViewFollowsTheWaysIssueMakersWork) {
   };
   const std::string q = Quote(issue.string());
   Image before;
+  int goneBefore = 0, backBefore = 0;  // the folder's messages so far
 
   struct Edit {
     const char* name;
@@ -1009,16 +1010,20 @@ TEST_F(WatchMakersTest, TheViewFollowsTheWaysIssueMakersWork) {
        [&](const Image& shot) { return shows(shot, *start); }},
       {"the folder moved away and back: said once each, the frame stays meanwhile", [] {},
        [&] {
+         goneBefore = Count(ReadFile(logPath_), " is gone");
+         backBefore = Count(ReadFile(logPath_), " is back");
          fs::rename(issue, work / "away");
-         ASSERT_TRUE(WaitFor([&] { return Count(ReadFile(logPath_), " is gone") == 1; },
-                             kReactLimit))
+         ASSERT_TRUE(WaitFor(
+             [&] { return Count(ReadFile(logPath_), " is gone") == goneBefore + 1; },
+             kReactLimit))
              << ProgramLog();
          ASSERT_TRUE(WaitForScreen([&](const Image& shot) { return shows(shot, *start); }));
          fs::rename(work / "away", issue);
        },
        [&](const Image& shot) {
          const std::string log = ReadFile(logPath_);
-         return shows(shot, *start) && Count(log, " is gone") == 1 && Count(log, " is back") == 1;
+         return shows(shot, *start) && Count(log, " is gone") == goneBefore + 1 &&
+                Count(log, " is back") == backBefore + 1;
        }},
       {"a later edit in the copy", [] {},
        [&] { replace(stage / "original/MAG/ASCII/LOGOS/blocks.png", issue / "tidewell.png"); },
@@ -1057,10 +1062,16 @@ TEST_F(WatchMakersTest, TheViewFollowsTheWaysIssueMakersWork) {
                     .Close();
        }},
       {"the playing module replaced: it plays on, then Play starts the new one",
-       [&] { before = last_; },
+       [&] { ASSERT_TRUE(WaitForScreen([&](const Image& shot) { return before = shot, true; })); },
        [&] {
-         replace(issue / "MAG/MUSIC/CHIPTUNE/bytehop.s3m",
-                 issue / "MAG/MUSIC/AMBIENT/fernlight.s3m");
+         // Whichever module plays now, its file gets another module's title.
+         const fs::path one = stage / "original/MAG/MUSIC/AMBIENT/fernlight.s3m";
+         const fs::path other = stage / "original/MAG/MUSIC/CHIPTUNE/bytehop.s3m";
+         std::vector<fs::path> modules;
+         for (const auto& entry : fs::recursive_directory_iterator(issue / "MAG/MUSIC"))
+           if (entry.is_regular_file()) modules.push_back(entry.path());
+         for (const fs::path& module : modules)
+           replace(module.filename() == other.filename() ? one : other, module);
        },
        [&](const Image& shot) {
          if (!Compare(shot, kTitle, before, kTitle.left, kTitle.top).None()) return false;
@@ -1111,16 +1122,34 @@ TEST_F(WatchMakersTest, TheViewFollowsTheWaysIssueMakersWork) {
        [&] { fs::copy_file(pictures / "gem.ico", issue / "MAG/HIRES/PICTURES/aaa.ico"); },
        [&](const Image& shot) { return Compare(shot, kList, before, kList.left, kList.top).None(); }},
   };
+  // Until no change has reached the window for a while (a copy's last burst).
+  auto quiet = [&] {
+    int changes = -1;
+    auto since = Clock::now();
+    WaitFor(
+        [&] {
+          const int now = Traced("change");
+          if (now != changes) since = Clock::now();
+          changes = now;
+          return Clock::now() - since >= seconds(1);
+        },
+        kReactLimit);
+  };
   for (const Edit& e : edits) {
     SCOPED_TRACE(e.name);
     e.prepare();
     ASSERT_FALSE(HasFatalFailure());
+    quiet();
     const int refreshes = Traced("refresh");
     e.edit();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(followed(refreshes + 1)) << "no refresh\n" << ProgramLog();
     EXPECT_TRUE(WaitForScreen(e.shows)) << "the frame does not show the edit\n" << ProgramLog();
-    EXPECT_EQ(Traced("refresh"), refreshes + 1);
+    quiet();
+    // A copy on a loaded machine can pause longer than the settle time: two bursts.
+    const bool copy = std::string(e.name).find("cp -r") != std::string::npos;
+    EXPECT_GE(Traced("refresh"), refreshes + 1);
+    EXPECT_LE(Traced("refresh"), refreshes + (copy ? 2 : 1)) << ProgramLog();
   }
 }
 
