@@ -108,18 +108,14 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
 
 # --- the site
 if [ -f "$issue" ]; then
+  # Unpacked through the program's own archive door: the same issue root, the same entries
+  # left out with the same notes, the same refusals as fernwick and fernwick-check; the
+  # copy is readable by everyone.
+  cmake --build "$native" --target fernwick-unpack -j"$jobs" >/dev/null
   unpacked=$(mktemp -d)
   trap 'rm -rf "$unpacked"' EXIT
-  bsdtar -xf "$issue" -C "$unpacked"
-  # bsdtar refuses absolute and ".." paths; links and special files are dropped too,
-  # so the site never serves anything from outside the issue.
-  find "$unpacked" -mindepth 1 ! -type f ! -type d -delete
-  # An archive may hold the issue folder itself or its contents.
-  if [ ! -d "$unpacked/MAG" ] && [ "$(ls -A "$unpacked" | wc -l)" = 1 ]; then
-    issue=$(echo "$unpacked"/*)
-  else
-    issue=$unpacked
-  fi
+  "$native/tools/unpack/fernwick-unpack" "$issue" "$unpacked/issue" || exit 2
+  issue=$unpacked/issue
 fi
 [ -d "$issue" ] || { echo "web.sh: $issue is not an issue folder or archive" >&2; exit 2; }
 rm -rf "$out"
