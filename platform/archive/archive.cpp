@@ -361,11 +361,9 @@ class Unpacker {
       AddNote(NoteKind::Damaged, name, "encrypted");
       return Drain(a);
     }
-    std::size_t made = 0;
+    const auto made = [&](std::size_t depth) { FolderMade(a, path.components, depth); };
     WriteResult result = folder ? target_.MakeFolder(path.components, path.components.size(), made)
                                 : target_.CreateFile(path.components, made);
-    CountFolders(a, path.components, folder ? path.components.size() : path.components.size() - 1,
-                 made);
     if (!result) {
       LeftOut(name, result);
       return Drain(a);
@@ -393,18 +391,15 @@ class Unpacker {
                        quote::ForTerminal(folder_.path()) + ": " + why);
   }
 
-  // The folders the entry's path made, as many as made says, each counted as an entry and a
-  // block; the folders themselves remembered for finding the issue root.
-  void CountFolders(struct archive* a, const std::vector<std::string>& components,
-                    std::size_t count, std::size_t made) {
-    if (made == 0) return;
+  // A folder made, named by the first depth components: counted as an entry and a block,
+  // and remembered for finding the issue root.
+  void FolderMade(struct archive* a, const std::vector<std::string>& components,
+                  std::size_t depth) {
     std::string path;
-    for (std::size_t i = 0; i < count; ++i) {
-      path += components[i] + "/";
-      folders_.insert(path);
-    }
-    foldersMade_ += made;
-    total_ += made * options_.limits.folderBytes;
+    for (std::size_t i = 0; i < depth; ++i) path += components[i] + "/";
+    folders_.insert(std::move(path));
+    ++foldersMade_;
+    total_ += options_.limits.folderBytes;
     CheckCounts(a);
   }
 

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,13 +41,16 @@ class UnpackTarget {
   std::uint64_t FreeBytes() const { return freeBytes_; }
   std::uint64_t FreeFiles() const { return freeFiles_; }
 
-  // Makes the folder of the first count components, and those above it, where missing;
-  // made counts the folders this call made.
+  // Called as each folder is made, with the number of components that name it, before the
+  // next is made: the caller counts it and may throw to stop.
+  using MadeFolder = std::function<void(std::size_t depth)>;
+
+  // Makes the folder of the first count components, and those above it, where missing.
   WriteResult MakeFolder(const std::vector<std::string>& components, std::size_t count,
-                         std::size_t& made);
-  // Creates the file named by all components (its folders made first, counted in made) and
-  // keeps it open for Write.
-  WriteResult CreateFile(const std::vector<std::string>& components, std::size_t& made);
+                         const MadeFolder& made);
+  // Creates the file named by all components (its folders made first) and keeps it open
+  // for Write.
+  WriteResult CreateFile(const std::vector<std::string>& components, const MadeFolder& made);
   WriteResult Write(const void* data, std::size_t size, std::uint64_t offset);
   // Closes the file made last; Discard removes it as well.
   void Close();

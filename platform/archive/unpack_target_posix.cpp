@@ -74,7 +74,7 @@ UnpackTarget::~UnpackTarget() {
 }
 
 WriteResult UnpackTarget::MakeFolder(const std::vector<std::string>& components,
-                                     std::size_t count, std::size_t& made) {
+                                     std::size_t count, const MadeFolder& made) {
   Handles& h = *handles_;
   if (count == 0) return {};
   const std::string key = Join(components, count);
@@ -88,9 +88,8 @@ WriteResult UnpackTarget::MakeFolder(const std::vector<std::string>& components,
   int current = h.root;
   for (std::size_t i = 0; i < count; ++i) {
     const char* name = components[i].c_str();
-    if (mkdirat(current, name, 0700) == 0) {
-      ++made;
-    } else if (errno != EEXIST) {
+    const bool madeHere = mkdirat(current, name, 0700) == 0;
+    if (!madeHere && errno != EEXIST) {
       const int error = errno;
       if (current != h.root) close(current);
       return Failed(error, "a file of the same name is in the way of its folder");
@@ -100,6 +99,14 @@ WriteResult UnpackTarget::MakeFolder(const std::vector<std::string>& components,
     if (current != h.root) close(current);
     if (next < 0) return Failed(error, "a file of the same name is in the way of its folder");
     current = next;
+    if (madeHere) {
+      try {
+        made(i + 1);
+      } catch (...) {
+        close(current);
+        throw;
+      }
+    }
   }
   h.cachedFolder = current;
   h.cachedKey = key;
@@ -107,7 +114,7 @@ WriteResult UnpackTarget::MakeFolder(const std::vector<std::string>& components,
 }
 
 WriteResult UnpackTarget::CreateFile(const std::vector<std::string>& components,
-                                     std::size_t& made) {
+                                     const MadeFolder& made) {
   Handles& h = *handles_;
   Close();
   if (components.empty() || !SafeComponent(components.back())) {
