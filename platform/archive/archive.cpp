@@ -92,12 +92,9 @@ const std::vector<Support>& InProcessFilters() {
 }
 
 // The formats issues are shipped in. "empty" makes an empty file an archive holding nothing.
-constexpr Support kFormats[] = {archive_read_support_format_7zip,
-                                archive_read_support_format_lha,
-                                archive_read_support_format_rar,
-                                archive_read_support_format_rar5,
-                                archive_read_support_format_tar,
-                                archive_read_support_format_zip,
+constexpr Support kFormats[] = {archive_read_support_format_7zip, archive_read_support_format_lha,
+                                archive_read_support_format_rar,  archive_read_support_format_rar5,
+                                archive_read_support_format_tar,  archive_read_support_format_zip,
                                 archive_read_support_format_empty};
 
 void Open(struct archive* a, const Source& source) {
@@ -333,9 +330,7 @@ class Unpacker {
   }
 
   // Nothing after the last entry read can be read.
-  void NoteRest(struct archive* a) {
-    AddNote(NoteKind::Damaged, lastName_, ReaderError(a), true);
-  }
+  void NoteRest(struct archive* a) { AddNote(NoteKind::Damaged, lastName_, ReaderError(a), true); }
 
   // False when nothing more can be read from the archive.
   bool Entry(struct archive* a, struct archive_entry* entry, const std::string& name) {
@@ -423,7 +418,8 @@ class Unpacker {
   }
 
   void Count(struct archive* a, la_int64_t offset, std::size_t size, std::uint64_t& end) {
-    const std::uint64_t blockEnd = static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0)) + size;
+    const std::uint64_t blockEnd =
+        static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0)) + size;
     if (blockEnd > end) {
       total_ += blockEnd - end;
       end = blockEnd;
@@ -466,9 +462,8 @@ class Unpacker {
                          std::to_string(target_.FreeFiles()) + " files free in " +
                          quote::ForTerminal(PrivateBaseOf(folder_.path())));
     }
-    const std::uint64_t spent =
-        std::max<std::uint64_t>(total_, static_cast<std::uint64_t>(
-                                            std::max<la_int64_t>(archive_filter_bytes(a, 0), 0)));
+    const std::uint64_t spent = std::max<std::uint64_t>(
+        total_, static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(a, 0), 0)));
     if (spent > limits.maxBytes) {
       throw ArchiveError(Quoted(source_.name) + " unpacks to more than " + Size(limits.maxBytes));
     }

@@ -73,8 +73,8 @@ UnpackTarget::~UnpackTarget() {
   handles_->CloseCached();
 }
 
-WriteResult UnpackTarget::MakeFolder(const std::vector<std::string>& components,
-                                     std::size_t count, const MadeFolder& made) {
+WriteResult UnpackTarget::MakeFolder(const std::vector<std::string>& components, std::size_t count,
+                                     const MadeFolder& made) {
   Handles& h = *handles_;
   if (count == 0) return {};
   const std::string key = Join(components, count);
