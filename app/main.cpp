@@ -17,6 +17,7 @@
 #include "content/paths.h"
 #include "platform/archive/archive.h"
 #include "platform/imaging/imaging.h"
+#include "platform/quote/quote.h"
 #include "platform/ui/sdl/sdl_host.h"
 #include "platform/watch/folder_watch.h"
 
@@ -82,7 +83,8 @@ class LiveView {
       try {
         burst = watch_->WaitForBurst();
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "fernwick: watching stopped: %s\n", e.what());
+        std::fprintf(stderr, "fernwick: watching stopped: %s\n",
+                     fw::quote::ForTerminal(e.what()).c_str());
         return;
       }
       if (burst.stopped) return;
@@ -97,7 +99,7 @@ class LiveView {
     if (!burst.rootPresent) {
       if (!gone_) {
         std::fprintf(stderr, "fernwick: the issue folder %s is gone; waiting for it\n",
-                     root.c_str());
+                     fw::quote::ForTerminal(root).c_str());
       }
       gone_ = true;
       return;
@@ -106,7 +108,10 @@ class LiveView {
     if (gone_ || burst.replaced || incomplete_) {
       incomplete_ = !fw::content::HoldsIssue(root);
       if (incomplete_) return;
-      if (gone_) std::fprintf(stderr, "fernwick: the issue folder %s is back\n", root.c_str());
+      if (gone_) {
+        std::fprintf(stderr, "fernwick: the issue folder %s is back\n",
+                     fw::quote::ForTerminal(root).c_str());
+      }
       gone_ = false;
     }
     fw::app::TForm1::TreeChange change;
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
       std::cout << fw::app::VersionText() << '\n';
       return 0;
     case fw::app::Options::Action::Error:
-      std::cerr << "fernwick: " << options.error << '\n';
+      std::cerr << "fernwick: " << fw::quote::ForTerminal(options.error) << '\n';
       return 2;
     case fw::app::Options::Action::Run:
       break;
@@ -150,12 +155,12 @@ int main(int argc, char** argv) {
     fw::archive::UnpackOptions unpack;
     unpack.onNote = [](const fw::archive::Note& note) {
       if (note.kind == fw::archive::NoteKind::Converted) return;
-      std::cerr << "fernwick: " << fw::archive::DescribeNote(note) << '\n';
+      std::cerr << "fernwick: " << fw::quote::ForTerminal(fw::archive::DescribeNote(note)) << '\n';
     };
     try {
       unpacked = fw::archive::UnpackIssue(options.issueArchive, fw::content::HoldsIssue, unpack);
     } catch (const std::exception& e) {
-      std::cerr << "fernwick: " << e.what() << '\n';
+      std::cerr << "fernwick: " << fw::quote::ForTerminal(e.what()) << '\n';
       return 2;
     }
   }
@@ -200,7 +205,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // Only a window that cannot be opened at all, or a folder --watch cannot watch,
     // ends up here.
-    std::cerr << "fernwick: " << e.what() << '\n';
+    std::cerr << "fernwick: " << fw::quote::ForTerminal(e.what()) << '\n';
     return 1;
   }
 }

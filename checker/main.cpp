@@ -14,6 +14,7 @@
 #include "checker/check.h"
 #include "checker/report.h"
 #include "content/paths.h"
+#include "platform/quote/quote.h"
 #include "platform/watch/folder_watch.h"
 
 namespace {
@@ -49,8 +50,9 @@ constexpr const char* kUsage =
     "Exit status: 0 no problems, 1 problems found, 2 the folder or archive cannot\n"
     "be read or the command line is wrong.\n";
 
+// Messages name folders and archives, which may come from anyone: one line, quoted.
 int Fail(const std::string& message) {
-  std::cerr << "fernwick-check: " << message << '\n';
+  std::cerr << "fernwick-check: " << fw::quote::ForTerminal(message) << '\n';
   return 2;
 }
 
@@ -104,7 +106,8 @@ int Watch(const std::string& folder, bool cache, bool full) {
       last = report.problems;
     } catch (const fw::checker::FolderError& e) {
       if (!last) return Fail(e.what());
-      std::cout << heading << ": the folder cannot be read: " << e.what() << "\n";
+      std::cout << heading << ": the folder cannot be read: " << fw::quote::ForTerminal(e.what())
+                << "\n";
     }
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the report");
@@ -183,7 +186,6 @@ int main(int argc, char** argv) {
     return Fail(e.what());
   } catch (const std::exception& e) {
     // Nothing should get here; if something does, say so rather than crash.
-    std::cerr << "fernwick-check: " << e.what() << '\n';
-    return 2;
+    return Fail(e.what());
   }
 }

@@ -7,6 +7,7 @@
 
 #include "browser/gold_font.h"
 #include "checker/utf8.h"
+#include "platform/quote/quote.h"
 
 namespace fw::checker {
 namespace {
@@ -36,41 +37,48 @@ std::string Json(const std::string& text) {
 
 }  // namespace
 
+// Every name, title and reason goes through the one quoting function: any of them may come
+// from a stranger's archive or folder.
 std::string TextReport(const Report& report) {
+  const auto safe = [](const std::string& text) { return quote::ForTerminal(text); };
   std::string out = report.fromArchive
-                        ? "Issue archive: " + report.folder + "\n" + "Issue root in it: " +
-                              (report.archiveRoot.empty() ? "its top" : report.archiveRoot) + "\n"
-                        : "Issue folder: " + report.folder + "\n";
+                        ? "Issue archive: " + safe(report.folder) + "\n" + "Issue root in it: " +
+                              (report.archiveRoot.empty() ? "its top" : safe(report.archiveRoot)) +
+                              "\n"
+                        : "Issue folder: " + safe(report.folder) + "\n";
   out += "Start page: ";
   out += report.startPageWidth > 0 ? "tidewell.png, " + std::to_string(report.startPageWidth) +
                                          "x" + std::to_string(report.startPageHeight) + "\n"
                                    : "does not load\n";
   for (const Section& section : report.sections) {
-    out += "\n" + section.name + " (" + section.folder + "): ";
+    out += "\n" + safe(section.name) + " (" + safe(section.folder) + "): ";
     if (!section.entered) {
       out += "cannot be entered\n";
       continue;
     }
     out += Plural(section.categories.size(), "category", "categories") + "\n";
     for (const Category& category : section.categories) {
-      out += "  " + category.name + " (" + Plural(category.files.size(), "file", "files") + ")\n";
-      for (const std::string& file : category.files) out += "    " + file + "\n";
+      out += "  " + safe(category.name) + " (" + Plural(category.files.size(), "file", "files") +
+             ")\n";
+      for (const std::string& file : category.files) out += "    " + safe(file) + "\n";
     }
   }
   out += "\nPlaylist: " + Plural(report.playlist.size(), "module", "modules") + "\n";
   for (std::size_t i = 0; i < report.playlist.size(); ++i) {
     const Track& track = report.playlist[i];
-    out += "  " + std::to_string(i + 1) + ". " + track.title + "  [" + track.file +
+    out += "  " + std::to_string(i + 1) + ". " + safe(track.title) + "  [" + safe(track.file) +
            (track.loads ? "" : ", does not load") + "]\n";
   }
   out += "\nProblems: " + std::to_string(report.problems.size()) + "\n";
-  for (const Problem& problem : report.problems) out += "  " + ProblemLine(problem) + "\n";
+  for (const Problem& problem : report.problems) out += "  " + ProblemLine(problem) + "
+";
   return out;
 }
 
 std::string ProblemLine(const Problem& problem) {
-  std::string line = problem.file + ": " + problem.reason;
-  if (!problem.box.empty()) line += "; error box: \"" + problem.box + "\"";
+  const auto safe = [](const std::string& text) { return quote::ForTerminal(text); };
+  std::string line = safe(problem.file) + ": " + safe(problem.reason);
+  if (!problem.box.empty()) line += "; error box: \"" + safe(problem.box) + "\"";
   return line;
 }
 
