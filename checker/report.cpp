@@ -70,8 +70,7 @@ std::string TextReport(const Report& report) {
            (track.loads ? "" : ", does not load") + "]\n";
   }
   out += "\nProblems: " + std::to_string(report.problems.size()) + "\n";
-  for (const Problem& problem : report.problems) out += "  " + ProblemLine(problem) + "
-";
+  for (const Problem& problem : report.problems) out += "  " + ProblemLine(problem) + "\n";
   return out;
 }
 
