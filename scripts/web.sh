@@ -2,9 +2,11 @@
 # scripts/web.sh [ISSUE] [OUT]
 #
 # Builds Fernwick for the browser and packs an issue into OUT, a folder any static
-# web server can serve (python3 -m http.server is enough). ISSUE is an issue's
+# web server can serve (scripts/web/serve.py serves it on this machine). ISSUE is an issue's
 # folder (tidewell.png and MAG/ in it) or an archive of one; the defaults are the
 # sample issue and build/web/.
+#
+# Exit status 3: Debian's source packages for the libraries could not be fetched.
 #
 # The libraries come from Debian's source packages, pinned below, and are built
 # once into ~/.cache/fernwick-web/ (FERNWICK_WEB_CACHE), keyed by their versions
@@ -47,7 +49,12 @@ if [ ! -f "$prefix/.complete" ]; then
     read -r name version sum <<<"$pin"
     dsc="$cache/src/${name}_${version#*:}.dsc"
     if [ ! -f "$dsc" ] || ! echo "$sum  $dsc" | sha256sum -c --quiet 2>/dev/null; then
-      (cd "$cache/src" && apt-get source --download-only "$name=$version" >/dev/null)
+      # Status 3 says only this: the sources could not be fetched (scripts/test.sh
+      # then skips the browser tests and says so; any other failure fails it).
+      (cd "$cache/src" && apt-get source --download-only "$name=$version" >/dev/null) || {
+        echo "web.sh: cannot fetch Debian's source package $name=$version" >&2
+        exit 3
+      }
     fi
     echo "$sum  $dsc" | sha256sum -c --quiet
   done
@@ -108,31 +115,47 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
 
 # --- the site
 if [ -f "$issue" ]; then
+  # Unpacked through the program's own archive door: the same issue root, the same entries
+  # left out with the same notes, the same refusals as fernwick and fernwick-check; the
+  # copy is readable by everyone.
+  cmake --build "$native" --target fernwick-unpack -j"$jobs" >/dev/null
   unpacked=$(mktemp -d)
   trap 'rm -rf "$unpacked"' EXIT
-  bsdtar -xf "$issue" -C "$unpacked"
-  # bsdtar refuses absolute and ".." paths; links and special files are dropped too,
-  # so the site never serves anything from outside the issue.
-  find "$unpacked" -mindepth 1 ! -type f ! -type d -delete
-  # An archive may hold the issue folder itself or its contents.
-  if [ ! -d "$unpacked/MAG" ] && [ "$(ls -A "$unpacked" | wc -l)" = 1 ]; then
-    issue=$(echo "$unpacked"/*)
-  else
-    issue=$unpacked
-  fi
+  "$native/tools/unpack/fernwick-unpack" "$issue" "$unpacked/issue" || exit 2
+  issue=$unpacked/issue
 fi
 [ -d "$issue" ] || { echo "web.sh: $issue is not an issue folder or archive" >&2; exit 2; }
-rm -rf "$out"
-mkdir -p "$out/fonts"
-cp "$wasm/fernwick/fernwick.js" "$wasm/fernwick/fernwick.wasm" "$out/"
-cp platform/web/index.html "$out/index.html"
-cp /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$out/fonts/"
-cp -r "$issue" "$out/issue"
-find "$out/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
-  while IFS= read -r -d '' f; do
-    "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
-  done
-python3 - "$out" <<'PY'
+
+# pack_site ISSUE OUT: one issue folder packed into OUT as a site of its own (the
+# program, the page, the fonts, the issue with its metafiles decoded, the poster
+# and the manifest), then compressed.
+pack_site() {
+  local issue=$1 out=$2
+  rm -rf "$out"
+  mkdir -p "$out/fonts"
+  cp "$wasm/fernwick/fernwick.js" "$wasm/fernwick/fernwick.wasm" "$out/"
+  # The page counts the program's bytes against its size as they arrive.
+  sed "s/@WASM_SIZE@/$(stat -c %s "$out/fernwick.wasm")/" platform/web/index.html >"$out/index.html"
+  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$out/fonts/"
+  cp -r "$issue" "$out/issue"
+  find "$out/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
+    while IFS= read -r -d '' f; do
+      "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
+    done
+  pack_poster "$issue" "$out/poster.webp"
+  # In the page itself: on a slow link one request less before the first paint.
+  python3 - "$out" <<'PY'
+import base64, os, sys
+out = sys.argv[1]
+with open(os.path.join(out, "poster.webp"), "rb") as f:
+    uri = "data:image/webp;base64," + base64.b64encode(f.read()).decode()
+page = os.path.join(out, "index.html")
+with open(page) as f:
+    text = f.read()
+with open(page, "w") as f:
+    f.write(text.replace('src="poster.webp"', 'src="%s"' % uri, 1))
+PY
+  python3 - "$out" <<'PY'
 import json, os, sys
 out = sys.argv[1]
 entries = []
@@ -146,4 +169,30 @@ for top in ("fonts", "issue"):
 with open(os.path.join(out, "issue.json"), "w") as m:
     json.dump({"entries": entries}, m)
 PY
-echo "web.sh: packed into $out; serve it with: python3 -m http.server -d $out"
+  compress_site "$out"
+}
+
+# pack_poster ISSUE OUT.webp: the issue's first frame, drawn by the desktop's code,
+# as the small picture the page shows from its first paint. Lossy WebP at this
+# quality stays within about 1.5/255 of the frame on average at under 100 KB.
+pack_poster() {
+  local frame
+  frame=$(mktemp --suffix=.png)
+  "$webpack" --first-frame "$1" "$frame"
+  convert "$frame" -quality 90 -define webp:method=6 "$2"
+  rm -f "$frame"
+}
+
+# compress_site OUT: .gz and .br beside the page, the program, the manifest and the
+# fonts, for servers that serve precompressed files (scripts/web/serve.py does).
+compress_site() {
+  find "$1" -maxdepth 2 -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.json' \
+    -o -name '*.ttf' \) -print0 |
+    while IFS= read -r -d '' f; do
+      gzip -9 -n -k -f "$f"
+      brotli -q 11 -k -f "$f"
+    done
+}
+
+pack_site "$issue" "$out"
+echo "web.sh: packed into $out; serve it with: python3 scripts/web/serve.py $out"
