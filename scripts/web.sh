@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# scripts/web.sh [ISSUE] [OUT]
+# scripts/web.sh [--title NAME] [ISSUE] [OUT]
 #
 # Builds Fernwick for the browser and packs an issue into OUT, a folder any static
 # web server can serve (python3 -m http.server is enough). ISSUE is an issue's
 # folder (tidewell.png and MAG/ in it) or an archive of one; the defaults are the
-# sample issue and build/web/.
+# sample issue and build/web/. The page's title is NAME, or else the folder's or
+# the archive's name.
 #
 # The libraries come from Debian's source packages, pinned below, and are built
 # once into ~/.cache/fernwick-web/ (FERNWICK_WEB_CACHE), keyed by their versions
@@ -12,8 +13,14 @@
 # decodes metafiles at packing time in build/web-native/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+title=
+if [ "${1:-}" = --title ]; then title=$2; shift 2; fi
 issue=$(realpath "${1:-$root/magazine}")
 out=$(realpath -m "${2:-$root/build/web}")
+if [ -z "$title" ]; then
+  title=$(basename "$issue")
+  if [ -f "$issue" ]; then title=$(echo "$title" | sed -E 's/(\.tar)?\.[A-Za-z0-9]+$//'); fi
+fi
 cd "$root"
 jobs=${JOBS:-2}
 
@@ -126,6 +133,9 @@ rm -rf "$out"
 mkdir -p "$out/fonts"
 cp "$wasm/fernwick/fernwick.js" "$wasm/fernwick/fernwick.wasm" "$out/"
 cp platform/web/index.html "$out/index.html"
+cp platform/web/touch.js platform/web/page.js "$out/"
+python3 scripts/web/site.py icons "$out"
+python3 scripts/web/site.py issue "$out" "$title"
 cp /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$out/fonts/"
 cp -r "$issue" "$out/issue"
 find "$out/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
@@ -146,4 +156,6 @@ for top in ("fonts", "issue"):
 with open(os.path.join(out, "issue.json"), "w") as m:
     json.dump({"entries": entries}, m)
 PY
+python3 scripts/web/site.py worker "$out" ./ index.html fernwick.js fernwick.wasm touch.js page.js \
+  issue.json manifest.webmanifest icon-192.png icon-512.png fonts/tahoma.ttf fonts/DejaVuSans.ttf
 echo "web.sh: packed into $out; serve it with: python3 -m http.server -d $out"
