@@ -21,11 +21,19 @@ done
 # The browser build: the sample issue with the browser tests' own pictures and module,
 # packed as a site for tests/web (the libraries are built once, into ~/.cache/fernwick-web).
 tests/web/make-test-issue.sh build/debug/tools/modgen/fernwick-modgen build/web-test-issue
-# A browser build that fails is reported and its tests skip, so it never holds back
-# the rest of the suite.
+# Only where Debian's source packages cannot be fetched (status 3) do the browser
+# tests skip, and it is said; a browser build that fails otherwise fails the suite.
 rm -rf build/web-test
+web_status=0
 FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh build/web-test-issue build/web-test >/dev/null ||
-  echo "warning: the browser build failed; the browser tests will be skipped" >&2
+  web_status=$?
+if [ "$web_status" = 3 ]; then
+  echo "warning: Debian's source packages for the browser build could not be fetched;" \
+    "the browser tests are SKIPPED" >&2
+elif [ "$web_status" != 0 ]; then
+  echo "error: the browser build failed (status $web_status)" >&2
+  exit 1
+fi
 
 # The package tests install the Debian package into a temporary root.
 scripts/package.sh >/dev/null

@@ -2,6 +2,8 @@
 // decoders and writes what the browser build reads in its place to OUT (see
 // platform/imaging/metafile_packed.h). A picture the decoders refuse is written
 // as that refusal, so the browser shows the same error box.
+// fernwick-webpack --first-frame ISSUE OUT.png: the issue's first frame, as the
+// desktop draws it, for the page to show while the program loads.
 #include <zlib.h>
 
 #include <cctype>
@@ -15,6 +17,7 @@
 
 #include "platform/imaging/imaging.h"
 #include "platform/imaging/metafile_packed.h"
+#include "tools/webpack/first_frame.h"
 
 namespace {
 
@@ -32,8 +35,18 @@ std::string Extension(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--first-frame") {
+    try {
+      fw::webpack::WriteFirstFrame(argv[2], argv[3]);
+    } catch (const std::exception& e) {
+      std::cerr << "fernwick-webpack: " << e.what() << '\n';
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 3) {
-    std::cerr << "usage: fernwick-webpack IN.wmf|IN.emf OUT\n";
+    std::cerr << "usage: fernwick-webpack IN.wmf|IN.emf OUT\n"
+                 "       fernwick-webpack --first-frame ISSUE_FOLDER OUT.png\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
