@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# scripts/web.sh [--title NAME] [ISSUE] [OUT]
+# scripts/web.sh [[--title NAME] ISSUE ...] [OUT]
 #
 # Builds Fernwick for the browser and packs an issue into OUT, a folder any static
 # web server can serve (python3 -m http.server is enough). ISSUE is an issue's
 # folder (tidewell.png and MAG/ in it) or an archive of one; the defaults are the
-# sample issue and build/web/. The page's title is NAME, or else the folder's or
-# the archive's name.
+# sample issue and build/web/. An issue's page is titled NAME, or else by the
+# folder's or the archive's name. Several issues make a shelf: each issue in a
+# folder of its own, the program once, and a page listing the issues in the order
+# given, each with its first frame as its cover.
 #
 # The libraries come from Debian's source packages, pinned below, and are built
 # once into ~/.cache/fernwick-web/ (FERNWICK_WEB_CACHE), keyed by their versions
@@ -13,14 +15,20 @@
 # decodes metafiles at packing time in build/web-native/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-title=
-if [ "${1:-}" = --title ]; then title=$2; shift 2; fi
-issue=$(realpath "${1:-$root/magazine}")
-out=$(realpath -m "${2:-$root/build/web}")
-if [ -z "$title" ]; then
-  title=$(basename "$issue")
-  if [ -f "$issue" ]; then title=$(echo "$title" | sed -E 's/(\.tar)?\.[A-Za-z0-9]+$//'); fi
+# Each issue with its title: --title NAME names the issue after it.
+issues=() titles=() title=
+while [ $# -gt 0 ]; do
+  if [ "$1" = --title ]; then title=$2; shift 2; continue; fi
+  issues+=("$(realpath -m "$1")") titles+=("$title")
+  title=
+  shift
+done
+out=$root/build/web
+if [ ${#issues[@]} -ge 2 ]; then
+  out=${issues[-1]}
+  unset 'issues[-1]' 'titles[-1]'
 fi
+if [ ${#issues[@]} = 0 ]; then issues=("$root/magazine") titles=(""); fi
 cd "$root"
 jobs=${JOBS:-2}
 
@@ -114,48 +122,85 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
 
 
 # --- the site
-if [ -f "$issue" ]; then
-  unpacked=$(mktemp -d)
-  trap 'rm -rf "$unpacked"' EXIT
-  bsdtar -xf "$issue" -C "$unpacked"
-  # bsdtar refuses absolute and ".." paths; links and special files are dropped too,
-  # so the site never serves anything from outside the issue.
-  find "$unpacked" -mindepth 1 ! -type f ! -type d -delete
-  # An archive may hold the issue folder itself or its contents.
-  if [ ! -d "$unpacked/MAG" ] && [ "$(ls -A "$unpacked" | wc -l)" = 1 ]; then
-    issue=$(echo "$unpacked"/*)
-  else
-    issue=$unpacked
-  fi
-fi
-[ -d "$issue" ] || { echo "web.sh: $issue is not an issue folder or archive" >&2; exit 2; }
 rm -rf "$out"
 mkdir -p "$out/fonts"
-cp "$wasm/fernwick/fernwick.js" "$wasm/fernwick/fernwick.wasm" "$out/"
-cp platform/web/index.html "$out/index.html"
-cp platform/web/touch.js platform/web/page.js "$out/"
-python3 scripts/web/site.py icons "$out"
-python3 scripts/web/site.py issue "$out" "$title"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp "$wasm/fernwick/fernwick.js" "$wasm/fernwick/fernwick.wasm" platform/web/touch.js \
+  platform/web/page.js "$out/"
 cp /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$out/fonts/"
-cp -r "$issue" "$out/issue"
-find "$out/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
-  while IFS= read -r -d '' f; do
-    "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
-  done
-python3 - "$out" <<'PY'
+python3 scripts/web/site.py icons "$out"
+core=(fernwick.js fernwick.wasm touch.js page.js icon-192.png icon-512.png fonts/tahoma.ttf
+  fonts/DejaVuSans.ttf)
+
+# pack_issue ISSUE DEST TITLE SHARED: one issue's page into DEST, the program's
+# files being at SHARED (a path from DEST, "" or "../").
+pack_issue() {
+  local issue=$1 dest=$2 title=$3 shared=$4
+  if [ -z "$title" ]; then
+    title=$(basename "$issue")
+    if [ -f "$issue" ]; then title=$(echo "$title" | sed -E 's/(\.tar)?\.[A-Za-z0-9]+$//'); fi
+  fi
+  if [ -f "$issue" ]; then
+    local unpacked
+    unpacked=$(mktemp -d "$scratch/issue.XXXXXX")
+    bsdtar -xf "$issue" -C "$unpacked"
+    # bsdtar refuses absolute and ".." paths; links and special files are dropped too,
+    # so the site never serves anything from outside the issue.
+    find "$unpacked" -mindepth 1 ! -type f ! -type d -delete
+    # An archive may hold the issue folder itself or its contents.
+    if [ ! -d "$unpacked/MAG" ] && [ "$(ls -A "$unpacked" | wc -l)" = 1 ]; then
+      issue=$(echo "$unpacked"/*)
+    else
+      issue=$unpacked
+    fi
+  fi
+  [ -d "$issue" ] || { echo "web.sh: $issue is not an issue folder or archive" >&2; exit 2; }
+  mkdir -p "$dest"
+  # On a shelf the cover is the issue's first frame as the desktop draws it.
+  if [ -n "$shared" ]; then "$webpack" --first-frame "$issue" "$dest/cover.png"; fi
+  cp platform/web/index.html "$dest/index.html"
+  python3 scripts/web/site.py issue "$dest" "$title" --shared "$shared"
+  cp -r "$issue" "$dest/issue"
+  find "$dest/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
+    while IFS= read -r -d '' f; do
+      "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
+    done
+  python3 - "$dest" "$shared" <<'PY'
 import json, os, sys
-out = sys.argv[1]
+dest, shared = sys.argv[1], sys.argv[2]
 entries = []
-for top in ("fonts", "issue"):
-    for folder, dirs, files in os.walk(os.path.join(out, top)):
+# The fonts are the program's, beside it; the issue's files beside the page.
+for top, where in (("fonts", os.path.join(dest, shared)), ("issue", dest)):
+    for folder, dirs, files in os.walk(os.path.join(where, top)):
         dirs.sort()
-        rel = os.path.relpath(folder, out)
+        rel = os.path.relpath(folder, where)
         entries.append([rel, -1])
         for f in sorted(files):
-            entries.append([rel + "/" + f, os.path.getsize(os.path.join(folder, f))])
-with open(os.path.join(out, "issue.json"), "w") as m:
+            entry = [rel + "/" + f, os.path.getsize(os.path.join(folder, f))]
+            if top == "fonts" and shared:
+                entry.append(shared + entry[0])
+            entries.append(entry)
+with open(os.path.join(dest, "issue.json"), "w") as m:
     json.dump({"entries": entries}, m)
 PY
-python3 scripts/web/site.py worker "$out" ./ index.html fernwick.js fernwick.wasm touch.js page.js \
-  issue.json manifest.webmanifest icon-192.png icon-512.png fonts/tahoma.ttf fonts/DejaVuSans.ttf
+  packed_title=$title
+}
+
+if [ ${#issues[@]} = 1 ]; then
+  pack_issue "${issues[0]}" "$out" "${titles[0]}" ""
+  core+=(./ index.html issue.json manifest.webmanifest)
+else
+  shelf=()
+  for i in "${!issues[@]}"; do
+    folder=$(printf '%02d' $((i + 1)))
+    pack_issue "${issues[$i]}" "$out/$folder" "${titles[$i]}" ../
+    shelf+=("$folder" "$packed_title")
+    core+=("$folder/" "$folder/index.html" "$folder/issue.json" "$folder/manifest.webmanifest"
+      "$folder/cover.png")
+  done
+  python3 scripts/web/site.py shelf "$out" "${shelf[@]}"
+  core+=(./ index.html shelf.json)
+fi
+python3 scripts/web/site.py worker "$out" "${core[@]}"
 echo "web.sh: packed into $out; serve it with: python3 -m http.server -d $out"

@@ -9,6 +9,9 @@
   'use strict';
   var canvas = document.getElementById('canvas');
   var base = (window.Module && Module.siteBase) || '';
+  // The program's files, and the worker, sit beside this script: on a shelf
+  // they serve every issue.
+  var shared = document.currentScript.src.replace(/[^/]*$/, '');
   var BAR = 46, SIDE = 170;  // CSS pixels the bar needs below or beside the frame
 
   var style = document.createElement('style');
@@ -141,7 +144,9 @@
 
   // --- offline
   function megabytes(n) { return (n / 1048576).toFixed(1) + ' MB'; }
-  function siteUrl(path) { return base + path.split('/').map(encodeURIComponent).join('/'); }
+  function siteUrl(entry) {
+    return base + (entry[2] || entry[0].split('/').map(encodeURIComponent).join('/'));
+  }
 
   function saveIssue(manifest) {
     var files = manifest.entries.filter(function (e) { return e[1] >= 0; });
@@ -152,7 +157,7 @@
     function worker() {
       if (next >= files.length) return Promise.resolve();
       var e = files[next++];
-      return fetch(siteUrl(e[0])).then(function (r) {
+      return fetch(siteUrl(e)).then(function (r) {
         if (!r.ok) throw new Error(e[0]);
         return r.arrayBuffer();
       }).then(function () { done += e[1]; show(); return worker(); });
@@ -167,7 +172,8 @@
 
   function offline() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    navigator.serviceWorker.register('sw.js', { updateViaCache: 'none' }).then(function (reg) {
+    var options = { scope: shared, updateViaCache: 'none' };
+    navigator.serviceWorker.register(shared + 'sw.js', options).then(function (reg) {
       // What the page fetched before the worker ran is cached now.
       var fetched = performance.getEntriesByType('resource').map(function (e) { return e.name; })
         .concat([location.href]);

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""scripts/web/site.py icons|issue|worker ...
+"""scripts/web/site.py icons|issue|shelf|worker ...
 
 Makes a packed site pages a phone can keep: the program's icon enlarged (whole
 pixels) for home screens; for each issue its name as the page's title and a web
@@ -117,6 +117,31 @@ def set_title(page, title):
     open(page, "w", encoding="utf-8").write(text)
 
 
+def share(page, shared):
+    """The page's scripts and icons from the shared program files."""
+    if not shared:
+        return
+    text = open(page, encoding="utf-8").read()
+    for name in ("touch.js", "page.js", "fernwick.js", "icon-192.png"):
+        text = text.replace('"%s"' % name, '"%s%s"' % (shared, name))
+    open(page, "w", encoding="utf-8").write(text)
+
+
+def write_shelf(site, issues):
+    """The shelf page: each issue's cover and title, linking to its folder."""
+    items, listed = [], []
+    for folder, title in issues:
+        items.append('<li><a class="issue" href="%s/"><img src="%s/cover.png" width="1024" height="768" '
+                     'alt=""><span class="title">%s</span></a></li>'
+                     % (html.escape(folder), html.escape(folder), html.escape(title)))
+        listed.append({"title": title, "folder": folder + "/", "cover": folder + "/cover.png"})
+    page = open(os.path.join(ROOT, "platform/web/shelf.html"), encoding="utf-8").read()
+    page = page.replace("<!-- ISSUES -->", "\n".join(items))
+    open(os.path.join(site, "index.html"), "w", encoding="utf-8").write(page)
+    with open(os.path.join(site, "shelf.json"), "w") as f:
+        json.dump({"issues": listed}, f, ensure_ascii=False)
+
+
 def write_worker(site, core):
     source = open(os.path.join(ROOT, "platform/web/sw.js"), encoding="utf-8").read()
     source = source.replace("'PACK-VERSION'", json.dumps(pack_version(site)))
@@ -133,6 +158,9 @@ def main():
     issue.add_argument("folder", help="where the issue's index.html is")
     issue.add_argument("title")
     issue.add_argument("--shared", default="", help="path from there to the shared program files")
+    shelf = steps.add_parser("shelf", help="the shelf page of several issues")
+    shelf.add_argument("site")
+    shelf.add_argument("issues", nargs="+", help="FOLDER TITLE pairs, in the shelf's order")
     worker = steps.add_parser("worker", help="the offline worker, once everything is packed")
     worker.add_argument("site")
     worker.add_argument("core", nargs="*", help="files it keeps at once, relative to the site")
@@ -141,7 +169,10 @@ def main():
         write_icons(args.folder)
     elif args.step == "issue":
         set_title(os.path.join(args.folder, "index.html"), args.title)
+        share(os.path.join(args.folder, "index.html"), args.shared)
         write_manifest(args.folder, args.title, args.shared)
+    elif args.step == "shelf":
+        write_shelf(args.site, list(zip(args.issues[::2], args.issues[1::2])))
     else:
         write_worker(args.site, args.core)
 
