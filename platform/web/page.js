@@ -64,6 +64,16 @@
     }
   }
   function placeSoon() { requestAnimationFrame(place); }
+  // Where the bar covers the frame it comes back while the mouse is at the
+  // window's lower edge.
+  window.addEventListener('mousemove', function (e) {
+    if (!e.isTrusted || !bar.classList.contains('over')) return;
+    var vv = window.visualViewport, vh = vv ? vv.height : window.innerHeight;
+    if (e.clientY < vh - 24) return;
+    bar.classList.remove('gone');
+    clearTimeout(hideTimer);
+    hideTimer = setTimeout(function () { bar.classList.add('gone'); }, 5000);
+  });
   window.addEventListener('resize', placeSoon);
   if (window.visualViewport) window.visualViewport.addEventListener('resize', placeSoon);
   window.addEventListener('orientationchange', placeSoon);

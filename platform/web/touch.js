@@ -113,7 +113,7 @@
     if (g.kind === 'unknown' && Math.abs(dy) > SLOP && Math.abs(dy) >= Math.abs(dx)) {
       clearTimeout(g.timer);
       g.kind = inList(g.start) ? 'list' : 'page';
-      if (g.kind === 'list') list.done = list.wanted = 0;
+      g.listBase = list.wanted;  // a swipe before may still be stepping
     } else if (g.kind === 'unknown' && Math.abs(dx) > SLOP) {
       clearTimeout(g.timer);
       g.kind = 'none';  // sideways: nothing scrolls that way
@@ -124,7 +124,7 @@
       if (notches !== g.sent) wheel(g.start, notches - g.sent);
       g.sent = notches;
     } else if (g.kind === 'list') {
-      list.wanted = Math.round(-dy / LINE);
+      list.wanted = g.listBase + Math.round(-dy / LINE);
       stepList();
     } else if (g.kind === 'hold') {
       mouse('mousemove', p, 1);

@@ -157,6 +157,10 @@ class PhoneTest(unittest.TestCase):
 
     def test_4_back_closes_full_screen(self):
         where = self.web.driver.current_url
+        # A phone on its side: the controls sit beside the frame.
+        self.web.metrics(844, 390, 3, True)
+        poll("the controls beside the frame", lambda: self.web.js(
+            "return document.getElementById('fw-bar').classList.contains('side')"))
         button = self.web.js("const r = document.getElementById('fw-full').getBoundingClientRect();"
                              "return [r.left + r.width / 2, r.top + r.height / 2];")
         self.web.touch("touchStart", button)
@@ -178,6 +182,7 @@ class PhoneTest(unittest.TestCase):
         poll("the picture to close", lambda: self.web.js(shown, "Panel1") == 0)
         self.assertEqual(self.web.driver.current_url, where)
         self.assertTrue(self.web.js("return window.fernwickFirstFrame !== undefined && !window.fernwickClosed"))
+        self.web.metrics(W, H, 1, False)
 
     def test_5_the_whole_frame_shows_on_phones_either_way_up(self):
         for width, height in ((390, 844), (844, 390)):
