@@ -16,7 +16,7 @@
 #endif
 
 #include "platform/ui/sdl/frame_presenter.h"
-#include "platform/ui/sdl/key_map.h"
+#include "platform/ui/sdl/event_translator.h"
 
 namespace fw::ui {
 namespace {
@@ -243,21 +243,6 @@ std::string DriverProblem(const std::string& driver) {
   return {};
 }
 
-MouseButton ToButton(Uint8 sdlButton, bool* known) {
-  *known = true;
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-      return MouseButton::Left;
-    case SDL_BUTTON_RIGHT:
-      return MouseButton::Right;
-    case SDL_BUTTON_MIDDLE:
-      return MouseButton::Middle;
-    default:
-      *known = false;
-      return MouseButton::Left;
-  }
-}
-
 }  // namespace
 
 struct SdlHost::Impl {
@@ -271,8 +256,7 @@ struct SdlHost::Impl {
   SDL_Cursor* noDrop = nullptr;
   SDL_Cursor* busy = nullptr;
   CursorShape shownCursor = CursorShape::Arrow;
-  float wheelRest = 0;  // the part of a notch a precise wheel has turned so far
-  int pointerX = 0, pointerY = 0;
+  EventTranslator translator;
   // Tasks other threads hand to the loop (SdlHost::Post), and the event that wakes it.
   Uint32 postedEvent = 0;
   std::mutex postedMutex;
@@ -302,9 +286,6 @@ struct SdlHost::Impl {
     if (!renderer) throw SdlError("Cannot draw into the window");
   }
 
-  int FrameX(int x) const { return presenter->FrameX(x); }
-  int FrameY(int y) const { return presenter->FrameY(y); }
-
   void FollowCursor(const Screen& screen) {
     const CursorShape shape = screen.Cursor();
     if (shape == shownCursor) return;
@@ -315,89 +296,21 @@ struct SdlHost::Impl {
     shownCursor = shape;
   }
 
-  void Wheel(Screen& screen, const SDL_MouseWheelEvent& e) {
-    float turned = e.preciseY != 0 ? e.preciseY : static_cast<float>(e.y);
-    if (e.direction == SDL_MOUSEWHEEL_FLIPPED) turned = -turned;
-    wheelRest += turned;
-    const int notches = static_cast<int>(wheelRest);  // whole notches, toward zero
-    wheelRest -= notches;
-#if SDL_VERSION_ATLEAST(2, 26, 0)
-    const int x = FrameX(e.mouseX), y = FrameY(e.mouseY);
-#else
-    const int x = pointerX, y = pointerY;
-#endif
-    for (int i = 0; i < std::abs(notches); ++i) screen.Wheel(notches > 0 ? 1 : -1, x, y);
-  }
-
   // Returns true when the window needs presenting again without a new frame.
   bool Translate(Screen& screen, const SDL_Event& e, SdlHost& host) {
-    bool known = false;
+    switch (translator.Translate(screen, e)) {
+      case EventTranslator::After::Nothing:
+        return false;
+      case EventTranslator::After::Present:
+        return true;
+      case EventTranslator::After::Resized:
+        // Map the events after this one by the new size at once.
+        presenter->Measure(screen);
+        return true;
+      case EventTranslator::After::NotInput:
+        break;
+    }
     switch (e.type) {
-      case SDL_MOUSEMOTION:
-        pointerX = FrameX(e.motion.x);
-        pointerY = FrameY(e.motion.y);
-        screen.PointerMove(pointerX, pointerY);
-        break;
-      case SDL_MOUSEBUTTONDOWN: {
-        const MouseButton button = ToButton(e.button.button, &known);
-        if (!known) break;
-        if (button == MouseButton::Left) SDL_CaptureMouse(SDL_TRUE);
-        // Every second press of a run of quick presses is the system's
-        // double click, as on Windows: a third press is a plain one again.
-        const int clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
-        screen.PointerDown(button, FrameX(e.button.x), FrameY(e.button.y), clicks);
-        break;
-      }
-      case SDL_MOUSEBUTTONUP: {
-        const MouseButton button = ToButton(e.button.button, &known);
-        if (!known) break;
-        if (button == MouseButton::Left) SDL_CaptureMouse(SDL_FALSE);
-        screen.PointerUp(button, FrameX(e.button.x), FrameY(e.button.y));
-        break;
-      }
-      case SDL_MOUSEWHEEL:
-        Wheel(screen, e.wheel);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const int vk = VirtualKeyFor(e.key.keysym.sym, e.key.keysym.scancode,
-                                     (e.key.keysym.mod & KMOD_NUM) != 0);
-        if (vk == 0) break;
-        if (e.type == SDL_KEYDOWN) {
-          screen.KeyDown(vk);
-        } else {
-          screen.KeyUp(vk);
-        }
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            // Another window took the input: a press or drag under way loses
-            // its capture and ends without a drop.
-            if (screen.Captured() || screen.Dragging() || screen.ButtonHeld()) {
-              SDL_CaptureMouse(SDL_FALSE);
-              screen.CaptureLost();
-            }
-            break;
-          case SDL_WINDOWEVENT_CLOSE:
-            if (!screen.Closed()) screen.Close();
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
-            return true;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            // Map the events after this one by the new size at once.
-            presenter->Measure(screen);
-            return true;
-          default:
-            break;
-        }
-        break;
-      case SDL_QUIT:
-        if (!screen.Closed()) screen.Close();
-        break;
       case SDL_AUDIODEVICEREMOVED:
         if (!e.adevice.iscapture && host.OnAudioDeviceRemoved)
           host.OnAudioDeviceRemoved(e.adevice.which);
@@ -499,6 +412,10 @@ int SdlHost::Run(Screen& screen, const std::function<void()>& onShow) {
   if (!im.window) return 1;
   im.CreateRenderer();
   im.presenter = std::make_unique<FramePresenter>(im.window, im.renderer, screen);
+  // The presenter is made anew when the renderer is reset: ask whichever is current.
+  im.translator.frameX = [&im](int x) { return im.presenter->FrameX(x); };
+  im.translator.frameY = [&im](int y) { return im.presenter->FrameY(y); };
+  im.translator.capture = [](bool on) { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); };
   im.arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   im.busy = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_WAIT);
   im.noDrop = CreateNoDropCursor();

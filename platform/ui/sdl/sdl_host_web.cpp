@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/ui/sdl/frame_presenter.h"
-#include "platform/ui/sdl/key_map.h"
+#include "platform/ui/sdl/event_translator.h"
 #include "platform/ui/sdl/sdl_host.h"
 
 namespace fw::ui {
@@ -36,21 +36,6 @@ class PageDisplay final : public Display {
   void PlaceWindow(int, int, int, int) override {}
 };
 
-MouseButton ToButton(Uint8 sdlButton, bool* known) {
-  *known = true;
-  switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-      return MouseButton::Left;
-    case SDL_BUTTON_RIGHT:
-      return MouseButton::Right;
-    case SDL_BUTTON_MIDDLE:
-      return MouseButton::Middle;
-    default:
-      *known = false;
-      return MouseButton::Left;
-  }
-}
-
 // The screen the loop runs, for the page's test hooks below.
 Screen* running = nullptr;
 
@@ -65,7 +50,8 @@ struct SdlHost::Impl {
   SDL_Cursor* noDrop = nullptr;
   SDL_Cursor* busy = nullptr;
   CursorShape shownCursor = CursorShape::Arrow;
-  float wheelRest = 0;
+  // SDL maps the pointer into the canvas's own 1024x768, and a page has no capture.
+  EventTranslator translator;
   Screen* screen = nullptr;
   Uint64 ticks = 0;  // the screen's clock in SDL ticks
   bool present = true;
@@ -102,59 +88,9 @@ struct SdlHost::Impl {
   }
 
   void Translate(const SDL_Event& e) {
-    Screen& s = *screen;
-    bool known = false;
-    switch (e.type) {
-      case SDL_MOUSEMOTION:
-        s.PointerMove(e.motion.x, e.motion.y);
-        break;
-      case SDL_MOUSEBUTTONDOWN: {
-        const MouseButton button = ToButton(e.button.button, &known);
-        if (!known) break;
-        const int clicks = (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? 2 : 1;
-        s.PointerDown(button, e.button.x, e.button.y, clicks);
-        break;
-      }
-      case SDL_MOUSEBUTTONUP: {
-        const MouseButton button = ToButton(e.button.button, &known);
-        if (!known) break;
-        s.PointerUp(button, e.button.x, e.button.y);
-        break;
-      }
-      case SDL_MOUSEWHEEL: {
-        float turned = e.wheel.preciseY != 0 ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
-        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) turned = -turned;
-        wheelRest += turned;
-        const int notches = static_cast<int>(wheelRest);
-        wheelRest -= notches;
-        for (int i = 0; i < std::abs(notches); ++i)
-          s.Wheel(notches > 0 ? 1 : -1, e.wheel.mouseX, e.wheel.mouseY);
-        break;
-      }
-      case SDL_KEYDOWN:
-      case SDL_KEYUP: {
-        const int vk = VirtualKeyFor(e.key.keysym.sym, e.key.keysym.scancode,
-                                     (e.key.keysym.mod & KMOD_NUM) != 0);
-        if (vk == 0) break;
-        if (e.type == SDL_KEYDOWN) {
-          s.KeyDown(vk);
-        } else {
-          s.KeyUp(vk);
-        }
-        break;
-      }
-      case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (s.Captured() || s.Dragging())) {
-          s.CaptureLost();
-        }
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present = true;
-        break;
-      case SDL_QUIT:
-        if (!s.Closed()) s.Close();
-        break;
-      default:
-        break;
-    }
+    const EventTranslator::After after = translator.Translate(*screen, e);
+    if (after == EventTranslator::After::Present || after == EventTranslator::After::Resized)
+      present = true;
   }
 
   // One turn: the events queued since the last one, each at its own time after
