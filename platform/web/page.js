@@ -140,6 +140,7 @@
     var r = canvas.getBoundingClientRect();
     var o = { bubbles: true, cancelable: true, view: window, button: 0, detail: 1,
               clientX: r.left + (x + 0.5) * r.width / 1024, clientY: r.top + (y + 0.5) * r.height / 768 };
+    canvas.dispatchEvent(new MouseEvent('mousemove', Object.assign({ buttons: 0 }, o)));
     canvas.dispatchEvent(new MouseEvent('mousedown', Object.assign({ buttons: 1 }, o)));
     canvas.dispatchEvent(new MouseEvent('mouseup', Object.assign({ buttons: 0 }, o)));
   }
