@@ -35,7 +35,7 @@
 
   function toClient(p) {
     var r = canvas.getBoundingClientRect();
-    return [r.left + (p[0] + 0.5) * r.width / W, r.top + (p[1] + 0.5) * r.height / H];
+    return [r.left + p[0] * r.width / W, r.top + p[1] * r.height / H];
   }
 
   function mouse(type, p, buttons) {
