@@ -12,7 +12,7 @@
   // The program's files, and the worker, sit beside this script: on a shelf
   // they serve every issue.
   var shared = document.currentScript.src.replace(/[^/]*$/, '');
-  var BAR = 46, SIDE = 170;  // CSS pixels the bar needs below or beside the frame
+  var BAR = 46, SIDE = 140;  // CSS pixels the bar needs below or beside the frame
 
   var style = document.createElement('style');
   style.textContent =
@@ -81,7 +81,8 @@
 
   // The note goes at the first press or key: sound has started then.
   function pressed() {
-    sound.hidden = true;
+    // Not at once: the click that follows a touch must find the controls where they were.
+    setTimeout(function () { sound.hidden = true; placeSoon(); }, 400);
     ['keydown', 'mousedown', 'touchend'].forEach(function (t) {
       document.removeEventListener(t, pressed, true);
     });
