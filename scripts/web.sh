@@ -28,7 +28,7 @@ if [ ${#issues[@]} -ge 2 ]; then
   out=${issues[-1]}
   unset 'issues[-1]' 'titles[-1]'
 fi
-if [ ${#issues[@]} = 0 ]; then issues=("$root/magazine") titles=(""); fi
+if [ ${#issues[@]} = 0 ]; then issues=("$root/magazine") titles=("$title"); fi
 cd "$root"
 jobs=${JOBS:-2}
 
