@@ -4,7 +4,7 @@ Back, reading offline, and a shelf of issues. Headless Chromium with device and
 touch emulation over the DevTools protocol; the site is served from 127.0.0.1 by
 a server the test starts (and, for offline reading, stops).
 
-usage: phone_test.py --site DIR --shelf DIR
+usage: phone_test.py --site DIR --shelf DIR --issue-name FOLDER
 Exit status 77 (skipped) when a site or a tool is missing.
 """
 import argparse
@@ -112,6 +112,8 @@ class PhoneTest(unittest.TestCase):
 
     def test_1_at_1024x768_the_frame_is_exact_and_a_touch_lights_what_it_is_on(self):
         self.assertEqual(self.web.canvas_rect(), [0, 0, W, H])
+        # Packed with no title given: the issue folder's name.
+        self.assertEqual(self.web.js("return document.title"), os.path.basename(ARGS.issue_name))
         unlit = settled(self.web)
         self.web.touch("touchStart", self.web.to_page(web_test.MUSIC_BUTTON))
         poll("MUSIC to light under the finger", lambda: not self.web.frame().same(unlit, MUSIC))
@@ -310,6 +312,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--shelf", required=True)
+    parser.add_argument("--issue-name", required=True, help="the folder the site was packed from")
     ARGS, rest = parser.parse_known_args()
     web_test.ARGS = ARGS
     missing = [t for t in ("chromium", "chromedriver") if not shutil.which(t)]
