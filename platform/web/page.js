@@ -42,42 +42,52 @@
   var save = document.getElementById('fw-save');
 
   // --- where the bar goes
-  var hideTimer = 0;
-  function place() {
+  var hideTimer = 0, mode = '';
+  // again: the viewport changed, so the bar shows again where it covers the frame.
+  function place(again) {
     var vv = window.visualViewport;
     var vw = vv ? vv.width : window.innerWidth, vh = vv ? vv.height : window.innerHeight;
     var r = canvas.getBoundingClientRect();
     var s = bar.style;
     s.left = s.right = s.top = s.bottom = s.width = s.height = '';
-    bar.classList.remove('over', 'side', 'gone');
-    clearTimeout(hideTimer);
+    var was = mode;
     if (vh - r.bottom >= BAR) {
+      mode = 'below';
       s.left = '0px'; s.width = vw + 'px'; s.top = r.bottom + 'px';
     } else if (vw - r.right >= SIDE) {
-      bar.classList.add('side');
+      mode = 'side';
       s.left = r.right + 'px'; s.width = (vw - r.right) + 'px'; s.top = r.top + 'px';
     } else {
       // No room: over the frame's lower edge for a while.
-      bar.classList.add('over');
+      mode = 'over';
       s.left = r.left + 'px'; s.width = r.width + 'px'; s.bottom = Math.max(0, vh - r.bottom) + 'px';
-      hideTimer = setTimeout(function () { bar.classList.add('gone'); }, 5000);
+    }
+    bar.classList.toggle('side', mode === 'side');
+    bar.classList.toggle('over', mode === 'over');
+    if (mode !== 'over') {
+      bar.classList.remove('gone');
+    } else if (again || was !== 'over') {
+      showForAWhile();
     }
   }
-  function placeSoon() { requestAnimationFrame(place); }
+  function showForAWhile() {
+    bar.classList.remove('gone');
+    clearTimeout(hideTimer);
+    hideTimer = setTimeout(function () { bar.classList.add('gone'); }, 5000);
+  }
+  function placeSoon() { requestAnimationFrame(function () { place(false); }); }
+  function placeAgain() { requestAnimationFrame(function () { place(true); }); }
   // Where the bar covers the frame it comes back while the mouse is at the
   // window's lower edge.
   window.addEventListener('mousemove', function (e) {
     if (!e.isTrusted || !bar.classList.contains('over')) return;
     var vv = window.visualViewport, vh = vv ? vv.height : window.innerHeight;
-    if (e.clientY < vh - 24) return;
-    bar.classList.remove('gone');
-    clearTimeout(hideTimer);
-    hideTimer = setTimeout(function () { bar.classList.add('gone'); }, 5000);
+    if (e.clientY >= vh - 24) showForAWhile();
   });
-  window.addEventListener('resize', placeSoon);
-  if (window.visualViewport) window.visualViewport.addEventListener('resize', placeSoon);
-  window.addEventListener('orientationchange', placeSoon);
-  placeSoon();
+  window.addEventListener('resize', placeAgain);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', placeAgain);
+  window.addEventListener('orientationchange', placeAgain);
+  placeAgain();
 
   // The note goes at the first press or key: sound has started then.
   function pressed() {
