@@ -2,12 +2,14 @@
 # scripts/web.sh [[--title NAME] ISSUE ...] [OUT]
 #
 # Builds Fernwick for the browser and packs an issue into OUT, a folder any static
-# web server can serve (python3 -m http.server is enough). ISSUE is an issue's
+# web server can serve (scripts/web/serve.py serves it on this machine). ISSUE is an issue's
 # folder (tidewell.png and MAG/ in it) or an archive of one; the defaults are the
 # sample issue and build/web/. An issue's page is titled NAME, or else by the
 # folder's or the archive's name. Several issues make a shelf: each issue in a
 # folder of its own, the program once, and a page listing the issues in the order
 # given, each with its first frame as its cover.
+#
+# Exit status 3: Debian's source packages for the libraries could not be fetched.
 #
 # The libraries come from Debian's source packages, pinned below, and are built
 # once into ~/.cache/fernwick-web/ (FERNWICK_WEB_CACHE), keyed by their versions
@@ -62,7 +64,12 @@ if [ ! -f "$prefix/.complete" ]; then
     read -r name version sum <<<"$pin"
     dsc="$cache/src/${name}_${version#*:}.dsc"
     if [ ! -f "$dsc" ] || ! echo "$sum  $dsc" | sha256sum -c --quiet 2>/dev/null; then
-      (cd "$cache/src" && apt-get source --download-only "$name=$version" >/dev/null)
+      # Status 3 says only this: the sources could not be fetched (scripts/test.sh
+      # then skips the browser tests and says so; any other failure fails it).
+      (cd "$cache/src" && apt-get source --download-only "$name=$version" >/dev/null) || {
+        echo "web.sh: cannot fetch Debian's source package $name=$version" >&2
+        exit 3
+      }
     fi
     echo "$sum  $dsc" | sha256sum -c --quiet
   done
@@ -133,8 +140,31 @@ python3 scripts/web/site.py icons "$out"
 core=(fernwick.js fernwick.wasm touch.js page.js icon-192.png icon-512.png fonts/tahoma.ttf
   fonts/DejaVuSans.ttf)
 
-# pack_issue ISSUE DEST TITLE SHARED: one issue's page into DEST, the program's
-# files being at SHARED (a path from DEST, "" or "../").
+# pack_poster ISSUE OUT.webp: the issue's first frame, drawn by the desktop's code,
+# as the small picture the page shows from its first paint. Lossy WebP at this
+# quality stays within about 1.5/255 of the frame on average at under 100 KB.
+pack_poster() {
+  local frame
+  frame=$(mktemp --suffix=.png)
+  "$webpack" --first-frame "$1" "$frame"
+  convert "$frame" -quality 90 -define webp:method=6 "$2"
+  rm -f "$frame"
+}
+
+# compress_site OUT: .gz and .br beside the pages, the program, the manifests, the
+# worker and the fonts, for servers that serve precompressed files (scripts/web/serve.py does).
+compress_site() {
+  find "$1" -maxdepth 2 -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.json' \
+    -o -name '*.ttf' -o -name '*.webmanifest' \) -print0 |
+    while IFS= read -r -d '' f; do
+      gzip -9 -n -k -f "$f"
+      brotli -q 11 -k -f "$f"
+    done
+}
+
+# pack_issue ISSUE DEST TITLE SHARED: one issue's page into DEST (the page, the
+# issue with its metafiles decoded, the poster, the manifests), the program's
+# files being at SHARED, a path from DEST: "" or "../".
 pack_issue() {
   local issue=$1 dest=$2 title=$3 shared=$4
   if [ -z "$title" ]; then
@@ -157,15 +187,16 @@ pack_issue() {
   fi
   [ -d "$issue" ] || { echo "web.sh: $issue is not an issue folder or archive" >&2; exit 2; }
   mkdir -p "$dest"
-  # On a shelf the cover is the issue's first frame as the desktop draws it.
-  if [ -n "$shared" ]; then "$webpack" --first-frame "$issue" "$dest/cover.png"; fi
-  cp platform/web/index.html "$dest/index.html"
+  # The page counts the program's bytes against its size as they arrive.
+  sed -e "s/@WASM_SIZE@/$(stat -c %s "$out/fernwick.wasm")/" -e "s|@SHARED@|$shared|" \
+    platform/web/index.html >"$dest/index.html"
   python3 scripts/web/site.py issue "$dest" "$title" --shared "$shared"
   cp -r "$issue" "$dest/issue"
   find "$dest/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
     while IFS= read -r -d '' f; do
       "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
     done
+  pack_poster "$issue" "$dest/poster.webp"
   python3 - "$dest" "$shared" <<'PY'
 import json, os, sys
 dest, shared = sys.argv[1], sys.argv[2]
@@ -189,18 +220,20 @@ PY
 
 if [ ${#issues[@]} = 1 ]; then
   pack_issue "${issues[0]}" "$out" "${titles[0]}" ""
-  core+=(./ index.html issue.json manifest.webmanifest)
+  core+=(./ index.html issue.json manifest.webmanifest poster.webp)
 else
+  # A shelf: the issues in numbered folders, their posters as covers.
   shelf=()
   for i in "${!issues[@]}"; do
     folder=$(printf '%02d' $((i + 1)))
     pack_issue "${issues[$i]}" "$out/$folder" "${titles[$i]}" ../
     shelf+=("$folder" "$packed_title")
     core+=("$folder/" "$folder/index.html" "$folder/issue.json" "$folder/manifest.webmanifest"
-      "$folder/cover.png")
+      "$folder/poster.webp")
   done
   python3 scripts/web/site.py shelf "$out" "${shelf[@]}"
   core+=(./ index.html shelf.json)
 fi
 python3 scripts/web/site.py worker "$out" "${core[@]}"
-echo "web.sh: packed into $out; serve it with: python3 -m http.server -d $out"
+compress_site "$out"
+echo "web.sh: packed into $out; serve it with: python3 scripts/web/serve.py $out"

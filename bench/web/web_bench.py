@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The browser build's costs, in one run:
-  - transfer before the first frame: the program (wasm and js, gzip -9) plus the
-    files fetched before the first frame, in MB;
-  - navigation to the first full frame in headless Chromium, against the native
-    program's start to its first presented frame (SDL_RenderPresent) on the same
-    issue under Xvfb; medians of several runs;
+  - over emulated "phone" (1.6 Mbit/s, 150 ms) and "laptop" (10 Mbit/s, 40 ms) links in
+    headless Chromium: the poster's paint and the program's first frame, from
+    navigation, and the KB sent (compressed) before each, served as scripts/web/serve.py does;
+  - the longest gap between the page's frames while a 5 MB picture comes over the
+    laptop link with the music playing (the browser tests' site);
+  - the native program's start to its first presented frame (SDL_RenderPresent) on the
+    same issue under Xvfb; medians of several runs;
   - the cost of rendering 60 s of each corpus module with libopenmpt built for the
     browser (under node) against the native libopenmpt.
 
@@ -37,42 +39,108 @@ def gz(path):
         return len(gzip.compress(f.read(), 9))
 
 
-def transfer_and_web_start(site, runs):
+# On the page: the poster's largest paint, the program's first frame, and what came
+# over the wire (bytes as sent, compressed, headers included) before each.
+PAGE_TIMES = """
+  const lcp = performance.getEntriesByType('largest-contentful-paint');
+  const nav = performance.getEntriesByType('navigation')[0];
+  const first = window.fernwickFirstFrame;
+  const paint = window.__fwLcp || (lcp.length ? lcp[lcp.length - 1].startTime : null);
+  let beforePaint = nav.transferSize, beforeProgram = nav.transferSize;
+  for (const r of performance.getEntriesByType('resource')) {
+    if (paint !== null && r.responseEnd <= paint) beforePaint += r.transferSize;
+    if (first !== undefined && r.responseEnd <= first) beforeProgram += r.transferSize;
+  }
+  return [paint, first === undefined ? null : first, beforePaint, beforeProgram];
+"""
+
+
+def serve(site):
     server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(web_test.Quiet, directory=site))
+        ("127.0.0.1", 0), functools.partial(web_test.Refusing, directory=site))
     threading.Thread(target=server.serve_forever, daemon=True).start()
-    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    return server, "http://127.0.0.1:%d/" % server.server_address[1]
+
+
+def page_start(site, link, runs):
+    """Per run: the poster's paint, the program's first frame (ms from navigation) and the
+    KB sent before each, over the emulated link."""
+    server, base = serve(site)
     browser = web_test.Browser("about:blank")
+    rows = []
     try:
         browser.cdp("Network.enable", {})
         browser.cdp("Network.setCacheDisabled", {"cacheDisabled": True})
         browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": """
-          window.__fwFetched = [];
-          const open = XMLHttpRequest.prototype.open;
-          XMLHttpRequest.prototype.open = function (method, url) {
-            if (window.fernwickFirstFrame === undefined) window.__fwFetched.push(url);
-            return open.apply(this, arguments);
-          };"""})
-        times = []
-        fetched = []
+          new PerformanceObserver(function (list) {
+            const e = list.getEntries(); window.__fwLcp = e[e.length - 1].startTime;
+          }).observe({ type: 'largest-contentful-paint', buffered: true });"""})
+        browser.link(link)
         for _ in range(runs):
-            browser.driver.get(url)
+            browser.driver.get(base + "index.html")
             web_test.poll("the first frame", lambda: browser.js("return window.fernwickFirstFrame !== undefined"),
-                          deadline=60)
-            times.append(browser.js("return window.fernwickFirstFrame"))
-            fetched = browser.js("return window.__fwFetched")
+                          deadline=120)
+            rows.append(browser.js(PAGE_TIMES))
     finally:
         browser.close()
         server.shutdown()
-    program = gz(os.path.join(site, "fernwick.wasm")) + gz(os.path.join(site, "fernwick.js"))
-    files = ["index.html", "issue.json"] + [u for u in fetched]
-    from urllib.parse import unquote
-    first_raw = sum(os.path.getsize(os.path.join(site, unquote(f))) for f in files)
-    first_gz = sum(gz(os.path.join(site, unquote(f))) for f in files)
-    return program, first_raw, first_gz, fetched, times
+    return rows
 
 
-def native_start(program, issue, runs):
+def large_picture(site):
+    """Opens the test issue's 5 MB picture over the laptop link with the music playing:
+    the longest gap between the page's frames while it comes, and the audio buffers
+    that went out late (the audio clock ran ahead of what was written)."""
+    server, base = serve(site)
+    browser = web_test.Browser(base + "index.html")
+    try:
+        browser.wait_started()
+        browser.link("laptop")
+        browser.click(*web_test.ASCII_BUTTON)
+        web_test.poll("the music", lambda: browser.audio()[1] > 5)
+        browser.js("""
+          const ctx = window.__fwAudio.context;
+          const w = window.__fwGaps = { maxGap: 0, frames: 0, end: 0,
+                                        clock0: ctx.currentTime, written0: window.__fwAudio.frames };
+          let last = null;
+          function tick(t) {
+            if (!w.end) {
+              if (last !== null) w.maxGap = Math.max(w.maxGap, t - last);
+              last = t; w.frames++;
+            }
+            requestAnimationFrame(tick);
+          }
+          requestAnimationFrame(tick);""")
+        before = browser.frame()
+        browser.click(*web_test.HIRES_BUTTON)
+        browser.click(*web_test.category_row(2))
+        names = web_test.poll("the file list", lambda: browser.element_text("Label2")).split("\r\n")
+        start = time.monotonic()
+        browser.click(*web_test.list_line(names.index("large.bmp")))
+        # Polled by cheap questions: reading the canvas would itself hold the page.
+        web_test.poll("the fetch", lambda: browser.js(
+            "return document.documentElement.classList.contains('fw-busy')"), deadline=10, every=0.02)
+        web_test.poll("the picture", lambda: not browser.js(
+            "return document.documentElement.classList.contains('fw-busy')"), deadline=60, every=0.05)
+        seconds = time.monotonic() - start
+        time.sleep(0.5)  # the decoding after the fetch counts too
+        gaps = browser.js("""
+          const w = window.__fwGaps, ctx = window.__fwAudio.context;
+          w.end = performance.now();
+          // Frames the output played against frames the program wrote, over the same time:
+          // what is missing went out as silence.
+          w.played = (ctx.currentTime - w.clock0) * ctx.sampleRate;
+          w.written = window.__fwAudio.frames - w.written0;
+          w.rate = ctx.sampleRate;
+          return w;""")
+        web_test.poll("the picture", lambda: not browser.frame().same(before, web_test.VIEWPORT))
+        return seconds, gaps
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def native_start(command, runs):
     shim = os.path.join(tempfile.mkdtemp(prefix="fernwick-bench-"), "first_present.so")
     subprocess.run(["cc", "-O2", "-shared", "-fPIC", "-o", shim, os.path.join(HERE, "first_present.c"), "-ldl"],
                    check=True)
@@ -91,7 +159,7 @@ def native_start(program, issue, runs):
             env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", LD_PRELOAD=shim,
                        FERNWICK_FIRST_PRESENT=stamp)
             start = time.time()
-            p = subprocess.Popen([program, issue], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            p = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             web_test.poll("the native first frame", lambda: os.path.exists(stamp) and os.path.getsize(stamp) > 0,
                           deadline=60, every=0.01)
             with open(stamp) as f:
@@ -134,22 +202,41 @@ def main():
     parser.add_argument("--corpus", default=os.environ.get("FERNWICK_CORPUS",
                                                            os.path.expanduser("~/.cache/fernwick-corpus")))
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--minimal", default=os.path.join(ROOT, "build/bench/bench/web/fernwick-minimal-start"))
+    parser.add_argument("--test-site", default=os.path.join(ROOT, "build/web-test"),
+                        help="the browser tests' site (scripts/test.sh packs it), for the large picture")
     args = parser.parse_args()
 
-    program, first_raw, first_gz, fetched, web_times = transfer_and_web_start(args.site, args.runs)
-    mb = 1e6
-    print("Transfer before the first frame")
-    print("  program (fernwick.wasm + fernwick.js, gzip -9): %.2f MB" % (program / mb))
-    print("  first-frame files (%d: page, manifest, %s): %.2f MB raw, %.2f MB gzip -9"
-          % (len(fetched) + 2, ", ".join(fetched), first_raw / mb, first_gz / mb))
-    print("  total (gzip): %.2f MB" % ((program + first_gz) / mb))
+    kb = 1e3
+    print("Program on the wire: fernwick.wasm %.0f KB, as .br %.0f KB, as .gz %.0f KB"
+          % tuple(os.path.getsize(os.path.join(args.site, "fernwick.wasm" + e)) / kb for e in ("", ".br", ".gz")))
+    print("Start over emulated links (median of %d runs; ms from navigation; KB as sent)" % args.runs)
+    for link in ("phone", "laptop"):
+        rows = page_start(args.site, link, args.runs)
+        med = [statistics.median(r[i] for r in rows) for i in range(4)]
+        print("  %-6s poster painted %5.0f ms (%4.0f KB)   program answers %5.0f ms (%5.0f KB)   runs: %s"
+              % (link, med[0], med[2] / kb, med[1], med[3] / kb,
+                 "; ".join("%.0f/%.0f" % (r[0], r[1]) for r in rows)))
+    if args.test_site:
+        seconds, gaps = large_picture(args.test_site)
+        print("A 5 MB picture over the laptop link with music: %.1f s until shown; longest gap between"
+              " frames %.0f ms over %d frames; audio played %.0f ms, written %.0f ms (short by %.0f ms)"
+              % (seconds, gaps["maxGap"], gaps["frames"], gaps["played"] / gaps["rate"] * 1000,
+                 gaps["written"] / gaps["rate"] * 1000,
+                 max(0, gaps["played"] - gaps["written"]) / gaps["rate"] * 1000))
 
-    native_times = native_start(args.native, args.issue, args.runs)
-    print("Start to the first full frame (median of %d)" % args.runs)
-    print("  browser, navigation to first frame: %.0f ms  (runs: %s)"
-          % (statistics.median(web_times), ", ".join("%.0f" % t for t in web_times)))
-    print("  native, exec to first presented frame: %.0f ms  (runs: %s)"
+    native_times = native_start([args.native, args.issue], args.runs)
+    print("Native: exec to first presented frame %.0f ms (median; runs: %s)"
           % (statistics.median(native_times), ", ".join("%.0f" % t for t in native_times)))
+    if os.path.exists(args.minimal):
+        first_module = os.path.join(args.issue, "MAG", "MUSIC", "AMBIENT", "fernlight.s3m")
+        minimal_times = native_start([args.minimal, os.path.join(ROOT, "app", "assets"),
+                                      os.path.join(args.issue, "tidewell.png"), first_module], args.runs)
+        print("  a minimal SDL program (the same skin, start page and module decoded, one present): %.0f ms;"
+              " ratio %.2f (aim: at most 1.1)" % (statistics.median(minimal_times),
+                                                   statistics.median(native_times) / statistics.median(minimal_times)))
+    else:
+        print("  (no %s: build the bench preset for the minimal SDL program)" % args.minimal)
 
     with open(os.path.join(ROOT, "build/wasm/libs-prefix")) as f:
         prefix = f.read().strip()

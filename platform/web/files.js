@@ -2,22 +2,43 @@
 // issue.json beside the page: every folder and file of the issue and the fonts,
 // with sizes. Before main runs, the tree is laid out in the in-memory file
 // system from that list alone, so the program lists folders and reads sizes as
-// usual; a file's bytes are fetched from the server when it is first opened. A
-// fetch that fails is a file that cannot be opened, reported as on the desktop.
+// usual; a file's bytes are fetched from the server when it is first opened.
+// Opening waits for them without holding the page (library_files.js): the page
+// keeps drawing, the music keeps playing and the pointer shows busy meanwhile.
+// A fetch that fails is a file that cannot be opened, reported as on the desktop.
 Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var base = Module['siteBase'] || '';
+  var waiting = 0;  // fetches an open is waiting for
+
+  function busy(change) {
+    waiting += change;
+    if (Module['onFilesBusy']) Module['onFilesBusy'](waiting > 0);
+  }
+
+  // A request the page began early for this URL, or a new one.
+  function get(url, init) {
+    var early = Module['earlyFetches'] && Module['earlyFetches'][url];
+    if (early) {
+      delete Module['earlyFetches'][url];
+      return early;
+    }
+    return fetch(url, init);
+  }
+
   addRunDependency('fernwick-manifest');
-  fetch(base + 'issue.json', { cache: 'no-cache' })
+  get(base + 'issue.json', { cache: 'no-cache' })
     .then(function (r) {
-      if (!r.ok) throw new Error('issue.json: ' + r.status);
+      if (!r.ok) throw new Error('issue.json: the server answered ' + r.status);
       return r.json();
     })
     .then(function (manifest) {
       manifest.entries.forEach(function (entry) {
-        var path = '/' + entry[0], size = entry[1];
+        // The issue is the file system's root, so a name the program shows (in an
+        // error box) is the file's path inside the issue; the fonts stand beside it.
+        var path = entry[0] === 'issue' ? '/' : '/' + entry[0].replace(/^issue\//, ''), size = entry[1];
         if (size < 0) {
-          FS.mkdirTree(path);
+          if (path !== '/') FS.mkdirTree(path);
         } else {
           // A third field is the file's address when it is not beside the page
           // (a shelf's issues share the fonts).
@@ -28,25 +49,17 @@ Module['preRun'].push(function () {
     })
     .catch(function (e) {
       if (Module['onManifestError']) Module['onManifestError'](e);
-      throw e;
     });
 
-  // Bytes over a synchronous request: the program reads files from inside its
-  // handlers, which cannot wait for a promise. Only text responses are allowed
-  // there, so each byte comes as one character of a user-defined charset.
-  function fetchNow(url) {
-    var xhr = new XMLHttpRequest();
-    xhr.open('GET', url, false);
-    xhr.overrideMimeType('text/plain; charset=x-user-defined');
+  // The file behind a path, or null when it is no fetched file (a folder, a file
+  // the program wrote, a name that does not exist).
+  function lazyOf(path) {
     try {
-      xhr.send(null);
+      var node = FS.lookupPath(path, { follow: true }).node;
+      return node && node.fernwickFile ? node.fernwickFile : null;
     } catch (e) {
       return null;
     }
-    if (xhr.status < 200 || xhr.status >= 300) return null;
-    var text = xhr.responseText, bytes = new Uint8Array(text.length);
-    for (var i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i) & 0xff;
-    return bytes;
   }
 
   function lazyFile(path, size, url) {
@@ -54,15 +67,32 @@ Module['preRun'].push(function () {
     FS.mkdirTree(path.substring(0, slash) || '/');
     var node = FS.create(path, 0x1A4 /* 0644 */);
     node.usedBytes = size;
+    var file = { bytes: null, pending: null, failed: false };
+    file.fetch = function () {
+      if (file.bytes) return Promise.resolve();
+      if (file.pending) return file.pending;
+      if (Module['onFetch']) Module['onFetch'](url);
+      file.pending = get(url)
+        .then(function (r) {
+          if (!r.ok) throw new Error(url + ': ' + r.status);
+          return r.arrayBuffer();
+        })
+        .then(function (buffer) {
+          file.bytes = new Uint8Array(buffer);
+          Object.defineProperty(node, 'contents', { value: file.bytes, writable: true, configurable: true });
+          node.usedBytes = file.bytes.length;
+        }, function () {
+          file.failed = true;
+        })
+        .then(function () { file.pending = null; });
+      return file.pending;
+    };
+    node.fernwickFile = file;
     Object.defineProperty(node, 'contents', {
       configurable: true,
       get: function () {
-        if (Module['onFetch']) Module['onFetch'](url);
-        var bytes = fetchNow(url);
-        if (bytes === null) throw new FS.ErrnoError(29 /* EIO */);
-        Object.defineProperty(node, 'contents', { value: bytes, writable: true, configurable: true });
-        node.usedBytes = bytes.length;
-        return bytes;
+        if (!file.bytes) throw new FS.ErrnoError(29 /* EIO */);
+        return file.bytes;
       },
       set: function (value) {
         Object.defineProperty(node, 'contents', { value: value, writable: true, configurable: true });
@@ -71,7 +101,22 @@ Module['preRun'].push(function () {
     // Opening is what fetches, so a file the server will not give cannot be
     // opened, as a file gone from a folder cannot; a later open asks again.
     var ops = Object.assign({}, node.stream_ops);
-    ops.open = function () { return node.contents; };
+    ops.open = function () {
+      if (!file.bytes) {
+        file.failed = false;
+        throw new FS.ErrnoError(29 /* EIO */);
+      }
+    };
     node.stream_ops = ops;
+    return file;
   }
+
+  // Called by the open call: a promise for the bytes of a file not here yet,
+  // or null when the open can go ahead at once.
+  Module['fernwickFileReady'] = function (path) {
+    var file = lazyOf(path);
+    if (!file || file.bytes) return null;
+    busy(+1);
+    return file.fetch().then(function () { busy(-1); });
+  };
 });

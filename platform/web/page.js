@@ -7,6 +7,7 @@
 // the program runs, so it never competes with the program's own download.
 (function () {
   'use strict';
+  if (!window.Module) return;  // the program cannot run here: the page said why
   var canvas = document.getElementById('canvas');
   var base = (window.Module && Module.siteBase) || '';
   // The program's files, and the worker, sit beside this script: on a shelf

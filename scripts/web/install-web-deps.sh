@@ -4,7 +4,7 @@
 # so the libraries' source packages can be fetched. Safe to run again.
 set -euo pipefail
 
-packages=(emscripten chromium chromium-driver python3-selenium dpkg-dev xz-utils bzip2 python3)
+packages=(emscripten chromium chromium-driver python3-selenium dpkg-dev xz-utils bzip2 python3 brotli)
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 

@@ -122,19 +122,19 @@ def share(page, shared):
     if not shared:
         return
     text = open(page, encoding="utf-8").read()
-    for name in ("touch.js", "page.js", "fernwick.js", "icon-192.png"):
+    for name in ("touch.js", "page.js", "icon-192.png"):
         text = text.replace('"%s"' % name, '"%s%s"' % (shared, name))
     open(page, "w", encoding="utf-8").write(text)
 
 
 def write_shelf(site, issues):
-    """The shelf page: each issue's cover and title, linking to its folder."""
+    """The shelf page: each issue's cover (its poster) and title, linking to its folder."""
     items, listed = [], []
     for folder, title in issues:
-        items.append('<li><a class="issue" href="%s/"><img src="%s/cover.png" width="1024" height="768" '
+        items.append('<li><a class="issue" href="%s/"><img src="%s/poster.webp" width="1024" height="768" '
                      'alt=""><span class="title">%s</span></a></li>'
                      % (html.escape(folder), html.escape(folder), html.escape(title)))
-        listed.append({"title": title, "folder": folder + "/", "cover": folder + "/cover.png"})
+        listed.append({"title": title, "folder": folder + "/", "cover": folder + "/poster.webp"})
     page = open(os.path.join(ROOT, "platform/web/shelf.html"), encoding="utf-8").read()
     page = page.replace("<!-- ISSUES -->", "\n".join(items))
     open(os.path.join(site, "index.html"), "w", encoding="utf-8").write(page)

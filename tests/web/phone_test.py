@@ -296,7 +296,7 @@ class ShelfTest(unittest.TestCase):
 
                 def like_cover():
                     diff[0] = settled(web).mean_diff(cover)
-                    return diff[0] < 1.0
+                    return diff[0] < 2.0  # the cover is the lossy poster
                 try:
                     poll("the issue's start page", like_cover)
                 except AssertionError:

@@ -21,6 +21,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "web"))
+from serve import PrecompressedHandler  # noqa: E402
+
 try:
     import selenium  # noqa: F401
 except ImportError:  # Debian's python3-selenium, under another Python on the path
@@ -43,6 +46,13 @@ RABBIT = (40, 650)
 VIEWPORT = (192, 184, 640, 473)
 TITLE = (160, 676, 704, 20)
 REST = (120, 400)
+
+# Links as the DevTools protocol emulates them: bytes per second down and up, round trip in ms.
+LINKS = {
+    "phone": {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8, "uploadThroughput": 0.75e6 / 8},
+    "laptop": {"offline": False, "latency": 40, "downloadThroughput": 10e6 / 8, "uploadThroughput": 5e6 / 8},
+    "fast": {"offline": False, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1},
+}
 
 
 def category_row(i):  # the category names: gold letters, 32 pixels apart
@@ -127,6 +137,17 @@ class Browser:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
+
+    def link(self, name):
+        self.cdp("Network.enable", {})
+        self.cdp("Network.emulateNetworkConditions", LINKS[name])
+
+    def screenshot(self):
+        """What the page shows in its frame, as the reader sees it (not the canvas alone)."""
+        png = base64.b64decode(self.cdp("Page.captureScreenshot", {"format": "png"})["data"])
+        rgb = subprocess.run(["convert", "png:-", "-crop", "%dx%d+0+0" % (W, H), "-depth", "8", "rgb:-"],
+                             input=png, check=True, capture_output=True).stdout
+        return Frame(rgb)
 
     def wait_started(self):
         poll("the first frame in the browser",
@@ -242,13 +263,34 @@ class Quiet(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-class Refusing(Quiet):
-    """Refuses the test issue's gone.png, which the manifest still lists."""
+class Refusing(PrecompressedHandler):
+    """Serves the site as scripts/web/serve.py does, but refuses the test issue's gone.png,
+    which the manifest still lists, stops half-way through cut.png, and under /missing/
+    and /short/ has no program or half of it."""
 
     def do_GET(self):
-        if self.path.endswith("/gone.png"):
+        if self.path.endswith("/gone.png") or self.path == "/missing/fernwick.wasm":
             self.send_error(404)
             return
+        if self.path.endswith("/cut.png") or self.path == "/short/fernwick.wasm":
+            with open(self.translate_path(self.path.replace("/short/", "/")), "rb") as f:
+                data = f.read()
+            half = data[:len(data) // 2]
+            self.send_response(200)
+            if self.path.endswith("/cut.png"):
+                # The connection drops in mid-transfer.
+                self.send_header("Content-Length", str(len(data)))
+                self.close_connection = True
+            else:
+                # A program file cut short, as by an upload that stopped: whole as HTTP.
+                self.send_header("Content-Type", "application/wasm")
+                self.send_header("Content-Length", str(len(half)))
+            self.end_headers()
+            self.wfile.write(half)
+            return
+        for prefix in ("/missing/", "/short/"):
+            if self.path.startswith(prefix):
+                self.path = "/" + self.path[len(prefix):]
         super().do_GET()
 
 
@@ -260,7 +302,8 @@ class WebTest(unittest.TestCase):
         cls.server = http.server.ThreadingHTTPServer(
             ("127.0.0.1", 0), functools.partial(Refusing, directory=ARGS.site))
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        url = "http://127.0.0.1:%d/index.html" % cls.server.server_address[1]
+        cls.base = "http://127.0.0.1:%d/" % cls.server.server_address[1]
+        url = cls.base + "index.html"
         cls.native = Native(ARGS.native, ARGS.issue)
         cls.web = Browser(url)
         cls.web.wait_started()
@@ -295,6 +338,7 @@ class WebTest(unittest.TestCase):
         frames, _ = self.web.audio()
         self.assertEqual(frames, 0, "music sounded before any press")
         self.assertClose((0, 0, W, H), "the first frame")
+        self.__class__.native_first = settled(self.native)
         # Before a press the music's time stands still.
         self.assertEqual(self.web.audio()[0], 0)
         self.assertTrue(self.web.element_text("Label3"), "no title line")
@@ -350,19 +394,21 @@ class WebTest(unittest.TestCase):
         poll("the box to go", lambda: self.web.dialog() is None)
 
     def test_6b_a_failed_fetch_is_a_failed_load(self):
-        # Natively the file is there; in the browser the server refuses it.
-        self.web.click(*HIRES_BUTTON)
-        self.web.click(*category_row(2))
-        names = poll("the file list", lambda: self.web.element_text("Label2")).split("\r\n")
-        self.web.click(*list_line(names.index("gone.png")))
-        place, text = poll("the error box", self.web.dialog)
-        self.assertEqual(text, "Cannot open file /issue/MAG/HIRES/ZTEST/gone.png.")
-        self.web.click(place[0] + place[2] // 2, place[1] + place[3] - 20)
-        poll("the box to go", lambda: self.web.dialog() is None)
+        # Natively the files are there; in the browser the server refuses one and
+        # stops half-way through the other. The box names the file as in the issue.
+        for name in ("gone.png", "cut.png"):
+            self.web.click(*HIRES_BUTTON)
+            self.web.click(*category_row(2))
+            names = poll("the file list", lambda: self.web.element_text("Label2")).split("\r\n")
+            self.web.click(*list_line(names.index(name)))
+            place, text = poll("the error box", self.web.dialog)
+            self.assertEqual(text, "Cannot open file /MAG/HIRES/ZTEST/%s." % name)
+            self.web.click(place[0] + place[2] // 2, place[1] + place[3] - 20)
+            poll("the box to go", lambda: self.web.dialog() is None)
         # The native side opens the same picture, so both stand at the same place again.
         self.native.click(*HIRES_BUTTON)
         self.native.click(*category_row(2))
-        self.native.click(*list_line(names.index("gone.png")))
+        self.native.click(*list_line(names.index("cut.png")))
 
     def test_7_a_short_module_advances_the_playlist_at_its_end(self):
         self.both("click", *MUSIC_BUTTON)
@@ -381,6 +427,91 @@ class WebTest(unittest.TestCase):
         self.assertTrue(self.web.js("return document.querySelector('a') !== null"))
         self.native.click(*RABBIT)
         poll("the native program to end", lambda: self.native.program.poll() is not None)
+
+    def navigate(self, url):
+        """Starts loading url without waiting for it, so what shows early can be seen."""
+        if url.startswith("file:"):  # a page on the web may not open one
+            self.web.driver.get(url)
+            return
+        self.web.js("setTimeout(function () { location.href = arguments[0]; }, 0)", url)
+        poll("the new page", lambda: self.web.js("return location.href") == url, deadline=10)
+
+    def test_9a_on_a_phone_link_the_poster_shows_at_once_and_the_program_takes_over(self):
+        web = self.web
+        web.cdp("Network.enable", {})
+        web.cdp("Network.setCacheDisabled", {"cacheDisabled": True})
+        web.link("phone")
+        start = time.monotonic()
+        self.navigate(self.base + "index.html?phone")
+        time.sleep(max(0.0, start + 1.0 - time.monotonic()))
+        shot = web.screenshot()
+        self.assertIsNone(web.js("return window.fernwickFirstFrame"), "the program ran within 1 s")
+        rect = (0, 0, W, H - 3)  # above the progress bar
+        self.assertLess(shot.mean_diff(self.native_first, rect), 2.0, "the poster is not the first frame")
+        poll("the progress bar to move", lambda: web.js(
+            "var p = document.getElementById('progress'); return p && p.offsetWidth > 0"), deadline=20)
+        web.wait_started()
+        self.assertFalse(web.js("return !!document.getElementById('poster')"), "the poster stayed")
+        self.assertLess(web.frame().mean_diff(self.native_first), 1.0)
+        self.assertLess(web.screenshot().mean_diff(self.native_first), 1.0)
+
+    def test_9b_a_large_picture_on_a_slow_link_leaves_the_page_and_the_music_running(self):
+        web = self.web
+        web.link("laptop")
+        web.click(*ASCII_BUTTON)  # the first press: the music starts
+        poll("the music", lambda: web.audio()[1] > 5)
+        web.js("""
+          const w = window.__wait = { maxGap: 0, busyMs: 0, audioStart: 0, audioEnd: 0, cursor: '' };
+          let last = null;
+          function tick(t) {
+            if (document.documentElement.classList.contains('fw-busy')) {
+              if (!w.cursor) {
+                w.cursor = getComputedStyle(document.getElementById('canvas')).cursor;
+                w.audioStart = window.__fwAudio.frames;
+              }
+              if (last !== null) { w.maxGap = Math.max(w.maxGap, t - last); w.busyMs += t - last; }
+              last = t;
+              w.audioEnd = window.__fwAudio.frames;
+            } else {
+              last = null;
+            }
+            requestAnimationFrame(tick);
+          }
+          requestAnimationFrame(tick);""")
+        before = web.frame()
+        self.open_hires_web(2, "large.bmp")
+        # Polled by a cheap question: reading the canvas would itself hold the page.
+        poll("the large picture to come", lambda: web.js(
+            "return !!window.__wait.cursor && !document.documentElement.classList.contains('fw-busy')"),
+            deadline=60)
+        wait = web.js("return window.__wait")
+        poll("the large picture", lambda: not web.frame().same(before, VIEWPORT))
+        web.link("fast")
+        # 5 MB at 10 Mbit/s: seconds of waiting, every one of them drawn and heard.
+        self.assertGreater(wait["busyMs"], 2000, wait)
+        self.assertEqual(wait["cursor"], "wait", wait)
+        self.assertLess(wait["maxGap"], 500, wait)
+        self.assertGreater(wait["audioEnd"] - wait["audioStart"], wait["busyMs"] / 1000 * 20000, wait)
+        self.assertIsNone(web.dialog())
+
+    def open_hires_web(self, category, name):
+        self.web.click(*HIRES_BUTTON)
+        self.web.click(*category_row(category))
+        names = poll("the file list", lambda: self.web.element_text("Label2")).split("\r\n")
+        self.web.click(*list_line(names.index(name)))
+
+    def test_9c_a_program_that_cannot_load_says_what_to_do(self):
+        cases = [
+            (self.base + "missing/index.html", "fernwick.wasm"),
+            (self.base + "short/index.html", "damaged"),
+            ("file://" + os.path.realpath(ARGS.site) + "/index.html", "web server"),
+        ]
+        for url, words in cases:
+            self.navigate(url)
+            sentence = poll("the sentence on " + url, lambda: self.web.js("return window.fernwickFailure"))
+            self.assertIn(words, sentence)
+            self.assertIn(sentence, self.web.js("return document.body.innerText"))
+            self.assertFalse(self.web.js("return !!document.getElementById('progress')"))
 
 
 def main():
