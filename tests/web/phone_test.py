@@ -264,8 +264,7 @@ class OfflineTest(unittest.TestCase):
             # A file never fetched: the desktop's box, naming the file in the issue.
             web.tap(*list_line(1))
             _, text = poll("the error box", web.dialog)
-            self.assertTrue(text.startswith("Cannot open file "), text)
-            self.assertTrue(text.endswith("MAG/ASCII/LOGOS/%s." % names[1]), text)
+            self.assertEqual(text, "Cannot open file /MAG/ASCII/LOGOS/%s." % names[1])
         finally:
             web.close()
 
