@@ -13,6 +13,14 @@
   // The program's files, and the worker, sit beside this script: on a shelf
   // they serve every issue.
   var shared = document.currentScript.src.replace(/[^/]*$/, '');
+  // The page's title is the issue's, as packed; SDL would name it after the
+  // program's window.
+  var titleElement = document.querySelector('title');
+  Object.defineProperty(document, 'title', {
+    configurable: true,
+    get: function () { return titleElement.textContent; },
+    set: function () {},
+  });
   var BAR = 46, SIDE = 140;  // CSS pixels the bar needs below or beside the frame
 
   var style = document.createElement('style');
@@ -232,7 +240,7 @@
   Module.onClosed = function () {
     window.fernwickClosed = true;
     var title = document.title;
-    document.title = title + ' (closed)';
+    titleElement.textContent = title + ' (closed)';
     document.body.innerHTML = '';
     var page = document.createElement('div');
     page.id = 'fw-closed';

@@ -118,8 +118,8 @@ class PhoneTest(unittest.TestCase):
         self.web.touch("touchStart", self.web.to_page(web_test.MUSIC_BUTTON))
         poll("MUSIC to light under the finger", lambda: not self.web.frame().same(unlit, MUSIC))
         self.web.touch("touchEnd")
-        # The lift is a press on MUSIC; after it nothing stays lit.
-        poll("the module list", lambda: self.web.element_text("Label2"))
+        # The lift is a press, the first: the music starts. After it nothing stays lit.
+        poll("the music to start", lambda: self.web.audio()[1] > 5)
         poll("MUSIC to go out", lambda: self.web.frame().same(unlit, MUSIC))
 
     def test_2_a_tap_opens_a_file_and_a_swipe_scrolls_its_page_as_the_wheel(self):
