@@ -86,7 +86,7 @@ class Phone(web_test.Browser):
                                               "deltaX": 0, "deltaY": 100 * notches})
 
     def list_lines(self):
-        return self.element_text("Label2").split("\r\n")
+        return [n for n in self.element_text("Label2").split("\r\n") if n]
 
 
 def inside_viewport(phone):
