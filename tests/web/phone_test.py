@@ -271,7 +271,8 @@ class OfflineTest(unittest.TestCase):
 
 class ShelfTest(unittest.TestCase):
     def test_each_issue_opens_from_the_shelf_with_its_own_start_page(self):
-        shelf = json.load(open(os.path.join(ARGS.shelf, "shelf.json")))
+        with open(os.path.join(ARGS.shelf, "shelf.json")) as f:
+            shelf = json.load(f)
         self.assertEqual(len(shelf["issues"]), 2)
         server = Server(ARGS.shelf)
         web = Phone(server.url)
