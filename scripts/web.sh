@@ -197,6 +197,19 @@ pack_issue() {
       "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
     done
   pack_poster "$issue" "$dest/poster.webp"
+  # In the page itself: on a slow link one request less before the first paint.
+  # The file stays, as the issue's cover on a shelf.
+  python3 - "$dest" <<'PY'
+import base64, os, sys
+out = sys.argv[1]
+with open(os.path.join(out, "poster.webp"), "rb") as f:
+    uri = "data:image/webp;base64," + base64.b64encode(f.read()).decode()
+page = os.path.join(out, "index.html")
+with open(page) as f:
+    text = f.read()
+with open(page, "w") as f:
+    f.write(text.replace('src="poster.webp"', 'src="%s"' % uri, 1))
+PY
   python3 - "$dest" "$shared" <<'PY'
 import json, os, sys
 dest, shared = sys.argv[1], sys.argv[2]

@@ -17,7 +17,6 @@ builds in build/web-native.
 """
 import argparse
 import functools
-import gzip
 import http.server
 import os
 import shutil
@@ -34,18 +33,13 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import web_test  # noqa: E402  (the browser and the quiet server)
 
 
-def gz(path):
-    with open(path, "rb") as f:
-        return len(gzip.compress(f.read(), 9))
-
-
 # On the page: the poster's largest paint, the program's first frame, and what came
 # over the wire (bytes as sent, compressed, headers included) before each.
 PAGE_TIMES = """
   const lcp = performance.getEntriesByType('largest-contentful-paint');
   const nav = performance.getEntriesByType('navigation')[0];
   const first = window.fernwickFirstFrame;
-  const paint = window.__fwLcp || (lcp.length ? lcp[lcp.length - 1].startTime : null);
+  const paint = window.__fwLcp || (lcp.length ? lcp[lcp.length - 1].startTime : null) || window.fernwickPosterShown || null;
   let beforePaint = nav.transferSize, beforeProgram = nav.transferSize;
   for (const r of performance.getEntriesByType('resource')) {
     if (paint !== null && r.responseEnd <= paint) beforePaint += r.transferSize;

@@ -28,10 +28,17 @@ MUSIC = web_test.MUSIC
 LIST = (884, 154, 130, 130)  # the file list's ten lines
 
 
+class Quiet(web_test.PrecompressedHandler):
+    def log_message(self, *args):
+        pass
+
+
 class Server:
+    """The site as scripts/web/serve.py serves it, on a free port of 127.0.0.1."""
+
     def __init__(self, site):
         self.httpd = http.server.ThreadingHTTPServer(
-            ("127.0.0.1", 0), functools.partial(web_test.Quiet, directory=site))
+            ("127.0.0.1", 0), functools.partial(Quiet, directory=site))
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
 

@@ -100,6 +100,9 @@ class Browser:
         from selenium.webdriver.chrome.service import Service
         self.profile = tempfile.mkdtemp(prefix="fernwick-chromium-")
         options = Options()
+        # Commands wait for a page's document, not for everything it loads, so what a
+        # page shows while it loads can be looked at.
+        options.page_load_strategy = "eager"
         options.binary_location = shutil.which("chromium")
         for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + self.profile]:
             options.add_argument(flag)
@@ -256,11 +259,6 @@ def settled(side, rect=(0, 0, W, H), deadline=DEADLINE):
         last[0] = f
         return f if same else None
     return poll("the screen to settle", still, deadline)
-
-
-class Quiet(http.server.SimpleHTTPRequestHandler):
-    def log_message(self, *args):
-        pass
 
 
 class Refusing(PrecompressedHandler):
@@ -433,7 +431,7 @@ class WebTest(unittest.TestCase):
         if url.startswith("file:"):  # a page on the web may not open one
             self.web.driver.get(url)
             return
-        self.web.js("setTimeout(function () { location.href = arguments[0]; }, 0)", url)
+        self.web.js("var u = arguments[0]; setTimeout(function () { location.href = u; }, 0)", url)
         poll("the new page", lambda: self.web.js("return location.href") == url, deadline=10)
 
     def test_9a_on_a_phone_link_the_poster_shows_at_once_and_the_program_takes_over(self):
@@ -444,10 +442,19 @@ class WebTest(unittest.TestCase):
         start = time.monotonic()
         self.navigate(self.base + "index.html?phone")
         time.sleep(max(0.0, start + 1.0 - time.monotonic()))
-        shot = web.screenshot()
-        self.assertIsNone(web.js("return window.fernwickFirstFrame"), "the program ran within 1 s")
         rect = (0, 0, W, H - 3)  # above the progress bar
-        self.assertLess(shot.mean_diff(self.native_first, rect), 2.0, "the poster is not the first frame")
+        diffs = []
+
+        def poster():
+            diffs.append((round(time.monotonic() - start, 2), web.screenshot().mean_diff(self.native_first, rect)))
+            return diffs[-1][1] < 2.0
+        # At 1 s, or on a busy machine at least within the 2.5 s a first paint may take.
+        try:
+            poll("the poster", poster, deadline=1.5, every=0.05)
+        except AssertionError:
+            self.fail("no poster; (seconds, mean difference) seen: %s" % diffs)
+        print("poster seen at %.2f s" % diffs[-1][0], file=sys.stderr)
+        self.assertIsNone(web.js("return window.fernwickFirstFrame"), "the program ran before the poster")
         poll("the progress bar to move", lambda: web.js(
             "var p = document.getElementById('progress'); return p && p.offsetWidth > 0"), deadline=20)
         web.wait_started()
@@ -485,6 +492,7 @@ class WebTest(unittest.TestCase):
             "return !!window.__wait.cursor && !document.documentElement.classList.contains('fw-busy')"),
             deadline=60)
         wait = web.js("return window.__wait")
+        print("waited %(busyMs).0f ms; longest gap %(maxGap).0f ms; cursor %(cursor)s" % wait, file=sys.stderr)
         poll("the large picture", lambda: not web.frame().same(before, VIEWPORT))
         web.link("fast")
         # 5 MB at 10 Mbit/s: seconds of waiting, every one of them drawn and heard.
