@@ -41,6 +41,7 @@
 
   var bar = document.createElement('div');
   bar.id = 'fw-bar';
+  bar.className = 'gone';  // until placed
   bar.innerHTML =
     '<span id="fw-sound">Sound starts with your first touch or key.</span>' +
     '<button id="fw-full" type="button" hidden>Full screen</button>' +
@@ -76,7 +77,10 @@
     if (mode !== 'over') {
       bar.classList.remove('gone');
     } else if (again || was !== 'over') {
-      showForAWhile();
+      // On a touch screen for a few seconds; under a mouse the frame stays exact
+      // until the pointer asks at the window's lower edge.
+      if (window.matchMedia && matchMedia('(pointer: coarse)').matches) showForAWhile();
+      else bar.classList.add('gone');
     }
   }
   function showForAWhile() {

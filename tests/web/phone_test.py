@@ -52,6 +52,7 @@ class Phone(web_test.Browser):
 
     def __init__(self, url, width=W, height=H, ratio=1, mobile=False):
         super().__init__("about:blank")
+        self.cdp("Network.setBypassServiceWorker", {"bypass": False})
         self.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.metrics(width, height, ratio, mobile)
         self.driver.get(url)
