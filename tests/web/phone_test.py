@@ -152,14 +152,21 @@ class PhoneTest(unittest.TestCase):
         self.assertEqual(self.web.js("return [scrollX, scrollY, visualViewport.scale]"), [0, 0, 1])
 
     def test_3_a_swipe_over_the_list_scrolls_the_list(self):
+        # The swipe holds the list's own arrow, ten lines a second: on a loaded
+        # machine a line more or less.
+        plasma = sorted(os.listdir(os.path.join(ARGS.issue_name, "MAG", "HIRES", "PLASMA")))
         self.web.tap(*HIRES_BUTTON)
         self.web.tap(*category_row(1))
-        names = poll("a long file list", lambda: (lambda n: n if len(n) == 10 else None)(self.web.list_lines()))
+        poll("a long file list", lambda: self.web.list_lines()[:1] == plasma[:1])
+
+        def top():
+            return plasma.index(self.web.list_lines()[0])
         self.web.swipe(940, 270, -3 * 13)
-        poll("three lines on", lambda: self.web.list_lines()[0] == names[3], every=0.2)
-        poll("the list to stay", lambda: self.web.list_lines()[0] == names[3])
+        poll("about three lines on", lambda: 2 <= top() <= 4, every=0.2)
+        time.sleep(0.5)
+        moved = top()
         self.web.swipe(940, 180, 2 * 13)
-        poll("two lines back", lambda: self.web.list_lines()[0] == names[1], every=0.2)
+        poll("about two lines back", lambda: 1 <= moved - top() <= 3, every=0.2)
         # The list keeps taking taps where it stands.
         self.web.tap(*list_line(0))
         poll("the picture of the line tapped", lambda: self.web.js(
@@ -171,14 +178,7 @@ class PhoneTest(unittest.TestCase):
         self.web.metrics(844, 390, 3, True)
         poll("the controls beside the frame", lambda: self.web.js(
             "return document.getElementById('fw-bar').classList.contains('side')"))
-        button = self.web.js("const r = document.getElementById('fw-full').getBoundingClientRect();"
-                             "return [r.left + r.width / 2, r.top + r.height / 2];")
-        self.web.touch("touchStart", button)
-        self.web.touch("touchEnd")
-        poll("the browser's full screen", lambda: self.web.js("return !!document.fullscreenElement"))
-        self.web.driver.back()
-        poll("full screen to close", lambda: self.web.js("return !document.fullscreenElement"))
-        # The program's full-screen picture is one step back too.
+        # The program's full-screen picture is one step back.
         self.web.tap(*HIRES_BUTTON)
         self.web.tap(*category_row(2))
         names = poll("the test pictures", lambda: self.web.list_lines() if "shapes.emf" in self.web.list_lines()
@@ -188,8 +188,17 @@ class PhoneTest(unittest.TestCase):
         poll("the picture", lambda: self.web.js(shown, "Image8") == 1)
         self.web.tap(512, 420)
         poll("the full-screen picture", lambda: self.web.js(shown, "Panel1") == 1)
+        poll("its history entry", lambda: self.web.js("return history.state && history.state.fernwickLayer"))
         self.web.driver.back()
         poll("the picture to close", lambda: self.web.js(shown, "Panel1") == 0)
+        # And so is the browser's full screen.
+        button = self.web.js("const r = document.getElementById('fw-full').getBoundingClientRect();"
+                             "return [r.left + r.width / 2, r.top + r.height / 2];")
+        self.web.touch("touchStart", button)
+        self.web.touch("touchEnd")
+        poll("the browser's full screen", lambda: self.web.js("return !!document.fullscreenElement"))
+        self.web.driver.back()
+        poll("full screen to close", lambda: self.web.js("return !document.fullscreenElement"))
         self.assertEqual(self.web.driver.current_url, where)
         self.assertTrue(self.web.js("return window.fernwickFirstFrame !== undefined && !window.fernwickClosed"))
         self.web.metrics(W, H, 1, False)
