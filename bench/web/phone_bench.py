@@ -110,7 +110,7 @@ def shelf_figures(issue, runs):
             finally:
                 phone.close()
                 server.stop()
-        return sizes, sum(os.path.getsize(os.path.join(out, d, "cover.png")) for d in ("01", "02", "03"))
+        return sizes, sum(os.path.getsize(os.path.join(out, d, "poster.webp")) for d in ("01", "02", "03"))
     finally:
         shutil.rmtree(out, ignore_errors=True)
 
