@@ -44,11 +44,18 @@ if [ "$web_status" = 0 ]; then
 fi
 
 # The Windows build: the sample issue packed with fernwick.exe into a zip for tests/windows
-# (the libraries are built once, into ~/.cache/fernwick-windows). As with the browser, a
-# Windows build that fails is reported and its tests skip.
+# (the libraries are built once, into ~/.cache/fernwick-windows). As with the browser,
+# only sources that cannot be fetched (status 3) skip its tests; any other failure fails.
 rm -f build/windows-test/fernwick-*-windows-x64.zip
-scripts/windows.sh magazine build/windows-test >/dev/null ||
-  echo "warning: the Windows build failed; the Windows tests will be skipped" >&2
+windows_status=0
+scripts/windows.sh magazine build/windows-test >/dev/null || windows_status=$?
+if [ "$windows_status" = 3 ]; then
+  echo "warning: Debian's source packages for the Windows build could not be fetched;" \
+    "the Windows tests are SKIPPED" >&2
+elif [ "$windows_status" != 0 ]; then
+  echo "error: the Windows build failed (status $windows_status)" >&2
+  exit 1
+fi
 
 # The package tests install the Debian package into a temporary root.
 scripts/package.sh >/dev/null

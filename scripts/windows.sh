@@ -45,7 +45,12 @@ if [ ! -f "$prefix/.complete" ]; then
     read -r name version sum <<<"$pin"
     dsc="$cache/src/${name}_${version#*:}.dsc"
     if [ ! -f "$dsc" ] || ! echo "$sum  $dsc" | sha256sum -c --quiet 2>/dev/null; then
-      (cd "$cache/src" && apt-get source --download-only "$name=$version" >/dev/null)
+      # Status 3 says only this: the sources could not be fetched (scripts/test.sh then
+      # skips the Windows tests and says so; any other failure fails it).
+      (cd "$cache/src" && apt-get source --download-only "$name=$version" >/dev/null) || {
+        echo "windows.sh: cannot fetch Debian's source package $name=$version" >&2
+        exit 3
+      }
     fi
     echo "$sum  $dsc" | sha256sum -c --quiet
   done
