@@ -188,7 +188,10 @@ void TForm1::WireHandlers() {
   FileList.onBusy = [this](bool busy) { window.SetBusy(busy); };
   // A change to the tree that waited for a button or a box is followed once they are gone.
   window.OnButtonsReleased = [this] { RefreshWhenFree(); };
-  window.OnDialogClosed = [this] { RefreshWhenFree(); };
+  window.OnDialogClosed = [this] {
+    if (refreshBoxes_ > 0) --refreshBoxes_;
+    RefreshWhenFree();
+  };
 }
 
 void TForm1::FormCreate() {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "content/listers.h"
 #include "content/paths.h"
@@ -195,7 +197,13 @@ class TForm1 {
 
   // Live view (--watch): the tree changed. What is on screen follows it once no
   // button is held and no box is open; until then the change waits, and then counts once.
-  void TreeChanged();
+  // A box that an earlier refresh opened does not hold it back: it is closed first.
+  // Folders renamed in the change (old path, new path; absolute, without "." or ".."
+  // components or a trailing separator) let an open category follow.
+  struct TreeChange {
+    std::vector<std::pair<std::string, std::string>> renamedFolders;
+  };
+  void TreeChanged(const TreeChange& change = {});
   // How many times the view has followed the tree, and who is told each time.
   std::int32_t RefreshCount() const { return refreshCount_; }
   std::function<void()> OnRefreshed;
@@ -216,7 +224,7 @@ class TForm1 {
   // Live view: the steps of following the tree (app/refresh.cpp).
   void RefreshWhenFree();
   void RefreshFromTree();
-  void RefreshLists();
+  void RefreshLists(const TreeChange& change);
   void RefreshPlaylist();
   void RefreshShownFile();
 
@@ -235,6 +243,17 @@ class TForm1 {
   content::FileStamp pageStamp_;
   std::string sectionFolder_;  // the open section's folder, as the menu asks for it
   bool refreshPending_ = false;
+  TreeChange pendingChange_;
+  // How many of the open boxes the last refresh opened (they are the first in the queue).
+  std::size_t refreshBoxes_ = 0;
+  // The live view found the selected file gone. Only a refresh sets it: without the
+  // live view, NoSelection's value is an index like any other for the picture keys.
+  bool selectionGone_ = false;
+  // The module in hand as it was loaded; Play loads it again once the live view has seen
+  // its file replaced.
+  std::string musicPath_, musicCategory_;
+  content::FileStamp musicStamp_;
+  bool musicReplaced_ = false;
   std::int32_t refreshCount_ = 0;
 };
 

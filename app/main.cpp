@@ -17,6 +17,7 @@
 #include "content/paths.h"
 #include "platform/archive/archive.h"
 #include "platform/imaging/imaging.h"
+#include "platform/quote/quote.h"
 #include "platform/ui/sdl/sdl_host.h"
 #include "platform/watch/folder_watch.h"
 
@@ -41,7 +42,9 @@ long long SteadyMs() {
 }
 
 // --watch: a thread waits (in poll, no timer) for each settled burst of changes and hands
-// it to the window's loop, where the form follows the tree.
+// it to the window's loop, where the form follows the tree. The issue folder is followed
+// by its path: while nothing is there the last frame stays; a folder put there again is
+// followed once it holds an issue.
 class LiveView {
  public:
   LiveView(std::unique_ptr<fw::watch::FolderWatch> watch, fw::ui::SdlHost& host,
@@ -80,18 +83,40 @@ class LiveView {
       try {
         burst = watch_->WaitForBurst();
       } catch (const std::exception& e) {
-        std::fprintf(stderr, "fernwick: watching stopped: %s\n", e.what());
+        std::fprintf(stderr, "fernwick: watching stopped: %s\n",
+                     fw::quote::ForTerminal(e.what()).c_str());
         return;
       }
       if (burst.stopped) return;
-      host_.Post([this] { Follow(); });
+      host_.Post([this, burst = std::move(burst)] { Follow(burst); });
     }
   }
 
   // On the window's thread.
-  void Follow() {
+  void Follow(const fw::watch::Burst& burst) {
     if (trace_) std::fprintf(stderr, "fernwick: watch: change %lld\n", SteadyMs());
-    form_.window.Guard([this] { form_.TreeChanged(); });
+    const std::string& root = watch_->Root();
+    if (!burst.rootPresent) {
+      if (!gone_) {
+        std::fprintf(stderr, "fernwick: the issue folder %s is gone; waiting for it\n",
+                     fw::quote::ForTerminal(root).c_str());
+      }
+      gone_ = true;
+      return;
+    }
+    // A folder put in its place is followed once it holds the start page or MAG.
+    if (gone_ || burst.replaced || incomplete_) {
+      incomplete_ = !fw::content::HoldsIssue(root);
+      if (incomplete_) return;
+      if (gone_) {
+        std::fprintf(stderr, "fernwick: the issue folder %s is back\n",
+                     fw::quote::ForTerminal(root).c_str());
+      }
+      gone_ = false;
+    }
+    fw::app::TForm1::TreeChange change;
+    change.renamedFolders = burst.renamed;
+    form_.window.Guard([this, &change] { form_.TreeChanged(change); });
   }
 
   std::unique_ptr<fw::watch::FolderWatch> watch_;
@@ -99,6 +124,8 @@ class LiveView {
   fw::app::TForm1& form_;
   bool trace_ = false;
   bool framePending_ = false;
+  bool gone_ = false;        // said that the folder is gone, not yet that it is back
+  bool incomplete_ = false;  // a new folder at the path holds no issue yet
   std::thread thread_;
 };
 
@@ -114,7 +141,7 @@ int main(int argc, char** argv) {
       std::cout << fw::app::VersionText() << '\n';
       return 0;
     case fw::app::Options::Action::Error:
-      std::cerr << "fernwick: " << options.error << '\n';
+      std::cerr << "fernwick: " << fw::quote::ForTerminal(options.error) << '\n';
       return 2;
     case fw::app::Options::Action::Run:
       break;
@@ -128,12 +155,12 @@ int main(int argc, char** argv) {
     fw::archive::UnpackOptions unpack;
     unpack.onNote = [](const fw::archive::Note& note) {
       if (note.kind == fw::archive::NoteKind::Converted) return;
-      std::cerr << "fernwick: " << fw::archive::DescribeNote(note) << '\n';
+      std::cerr << "fernwick: " << fw::quote::ForTerminal(fw::archive::DescribeNote(note)) << '\n';
     };
     try {
       unpacked = fw::archive::UnpackIssue(options.issueArchive, fw::content::HoldsIssue, unpack);
     } catch (const std::exception& e) {
-      std::cerr << "fernwick: " << e.what() << '\n';
+      std::cerr << "fernwick: " << fw::quote::ForTerminal(e.what()) << '\n';
       return 2;
     }
   }
@@ -160,7 +187,12 @@ int main(int argc, char** argv) {
     };
     // Watched from before start-up reads the tree, so no edit falls between the two.
     std::unique_ptr<fw::watch::FolderWatch> watch;
-    if (options.watch) watch = std::make_unique<fw::watch::FolderWatch>(env.programFolder);
+    if (options.watch) {
+      watch = std::make_unique<fw::watch::FolderWatch>(env.programFolder);
+      // Read by the path the watch follows: a relative one (".") would stay on the
+      // folder that was replaced.
+      env.programFolder = watch->Root() == "/" ? "/" : watch->Root() + "/";
+    }
     fw::app::TForm1 form(std::move(env));
     // A lost output device (a USB headset pulled) is reopened and the music goes on.
     host.OnAudioDeviceRemoved = [](std::uint32_t) { BassHandleDeviceLost(); };
@@ -173,7 +205,7 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     // Only a window that cannot be opened at all, or a folder --watch cannot watch,
     // ends up here.
-    std::cerr << "fernwick: " << e.what() << '\n';
+    std::cerr << "fernwick: " << fw::quote::ForTerminal(e.what()) << '\n';
     return 1;
   }
 }

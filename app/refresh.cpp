@@ -1,14 +1,21 @@
 // The live view (--watch): when the tree changes, what is on screen follows it.
 // Everything is read again through the listers, playlist builder and loaders that start-up
 // and the menus use; what the user was looking at stays where it was:
-// - the open section's categories and the open category's files are listed again, the
-//   selected line stays on its file while that exists, the list's scroll is kept (clamped);
+// - the open section's categories and the open category's files are listed again (an
+//   open category renamed is followed to its new name), the selected line stays on its
+//   file while that exists, a scrolled list keeps its first visible file first;
 // - the playlist is built again; the module playing plays on and keeps its place, and
-//   if its file went away the advance goes on from the entry that followed it;
+//   if its file went away the advance goes on from the entry that followed it; if it
+//   was replaced, Play loads it anew;
 // - a page or picture on screen whose file changed is loaded again (a page keeps its
 //   scroll, clamped); one whose file went away stays as it is.
-// Nothing moves under a held button or an open box: the change waits for them, once.
+// Nothing moves under a held button or a box the reader caused: the change waits for
+// them, once. A box the last refresh opened is closed by the next change.
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "app/form.h"
 
@@ -18,8 +25,14 @@ constexpr int kVisibleLines = 10;
 constexpr int kViewportHeight = 473;
 }  // namespace
 
-void TForm1::TreeChanged() {
+void TForm1::TreeChanged(const TreeChange& change) {
+  pendingChange_.renamedFolders.insert(pendingChange_.renamedFolders.end(),
+                                       change.renamedFolders.begin(),
+                                       change.renamedFolders.end());
   refreshPending_ = true;
+  // A box the last refresh opened speaks of a tree that has changed again: it goes, and
+  // the view follows the tree as it is now. Closing the last one refreshes.
+  for (std::size_t n = refreshBoxes_; n > 0 && window.CurrentDialog(); --n) window.DismissDialog();
   RefreshWhenFree();
 }
 
@@ -33,14 +46,31 @@ void TForm1::RefreshWhenFree() {
 
 void TForm1::RefreshFromTree() {
   ++refreshCount_;
+  const TreeChange change = std::move(pendingChange_);
+  pendingChange_ = {};
+  const std::size_t boxes = window.DialogCount();
   // Each part on its own: a page that fails to load must not keep the lists old.
-  window.Guard([this] { RefreshLists(); });
+  window.Guard([&] { RefreshLists(change); });
   window.Guard([this] { RefreshPlaylist(); });
   window.Guard([this] { RefreshShownFile(); });
+  refreshBoxes_ = window.DialogCount() - boxes;
   if (OnRefreshed) OnRefreshed();
 }
 
-void TForm1::RefreshLists() {
+namespace {
+// path with the folder `from` (or a folder above it) renamed to `to`.
+std::optional<std::string> Renamed(const std::string& path, const std::string& from,
+                                   const std::string& to) {
+  if (path == from) return to;
+  if (path.size() > from.size() && path.compare(0, from.size(), from) == 0 &&
+      path[from.size()] == '/') {
+    return to + path.substr(from.size());
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+void TForm1::RefreshLists(const TreeChange& change) {
   if (Section < SectionMusic || Section > SectionHires) return;
   // As the menu button opens it: a section folder made or renamed since is found.
   SectionLister.SetDirectory(content::ResolveContentPath(ProgramFolder(), sectionFolder_));
@@ -50,14 +80,44 @@ void TForm1::RefreshLists() {
 
   const std::int32_t count = FileList.Count();
   std::string selected;
-  if (SelectedIndex != NoSelection && SelectedIndex >= 0 && SelectedIndex < count) {
-    selected = FileList.Name(SelectedIndex);
+  const bool hadSelection = !(SelectedIndex == NoSelection && selectionGone_) &&
+                            SelectedIndex >= 0 && SelectedIndex < count;
+  if (hadSelection) selected = FileList.Name(SelectedIndex);
+  // A scrolled list keeps its first visible file first (or the next one still there); a
+  // list at its top stays at its top, showing files added there.
+  std::vector<std::string> shown;
+  for (std::int32_t i = ListTop; ListTop > 0 && i < count; ++i) shown.push_back(FileList.Name(i));
+
+  // An open category renamed (or a folder above it) is followed to its new name.
+  std::string folder = CategoryFolder.Directory();
+  for (const auto& [from, to] : change.renamedFolders) {
+    if (const auto moved = Renamed(folder, from, to)) {
+      folder = *moved;
+    }
+  }
+  if (folder != CategoryFolder.Directory()) {
+    CategoryFolder.SetDirectory(folder);
+    FileList.SetDirectory(CategoryFolder.Directory());
   }
   FileList.Reread();
   const std::int32_t now = FileList.Count();
-  SelectedIndex = NoSelection;
-  for (std::int32_t i = 0; !selected.empty() && i < now; ++i) {
-    if (FileList.Name(i) == selected) SelectedIndex = i;
+  std::unordered_map<std::string, std::int32_t> index;
+  for (std::int32_t i = now - 1; i >= 0; --i) index[FileList.Name(i)] = i;
+  auto indexOf = [&](const std::string& name) {
+    const auto at = index.find(name);
+    return at == index.end() ? -1 : at->second;
+  };
+  if (hadSelection) {
+    const std::int32_t at = indexOf(selected);
+    selectionGone_ = at < 0;
+    SelectedIndex = at < 0 ? NoSelection : at;
+  }
+  for (const std::string& name : shown) {
+    const std::int32_t at = indexOf(name);
+    if (at >= 0) {
+      ListTop = at;
+      break;
+    }
   }
   ListTop = std::clamp(ListTop, 0, std::max(0, now - kVisibleLines));
   FillFileList();
@@ -73,6 +133,11 @@ void TForm1::RefreshPlaylist() {
   content::BuildPlaylist(Music, ProgramFolder(), sections, categories, files);
 
   const auto oldCount = static_cast<std::int32_t>(old.Playlist.size());
+  // The module in hand replaced: it plays on, and Play loads the file as it is now.
+  if (!musicPath_.empty()) {
+    const content::FileStamp stamp = content::StampOf(musicPath_);
+    if (stamp.exists && stamp != musicStamp_) musicReplaced_ = true;
+  }
   if (old.CurrentTrack < 0 || old.CurrentTrack >= oldCount) return;
   const std::int32_t same = Music.IndexOfPath(old.Playlist[old.CurrentTrack].Path);
   if (same >= 0) {

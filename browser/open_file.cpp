@@ -22,6 +22,7 @@ void TForm1::Label2MouseDown(MouseButton, int, int y) {
     ShowPicture(content::JoinPath(dir, FileList.Name(idx)));
   }
   SelectedIndex = idx;
+  selectionGone_ = false;
   HighlightSelectedLine();
 }
 

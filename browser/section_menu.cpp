@@ -29,6 +29,7 @@ void TForm1::OpenSection(const std::string& folder, std::int32_t section) {
   Label2.Hide();
   Section = section;
   SelectedIndex = NoSelection;
+  selectionGone_ = false;
   DrawCategoryList();
   Image23.Show();
 }

@@ -797,8 +797,10 @@ Report CheckIssueArchive(const std::string& archivePath) {
             {ProblemKind::UnsafeEntry, note.entry, "left out: " + note.reason, ""});
         break;
       case archive::NoteKind::Damaged:
-        report.problems.push_back({ProblemKind::DamagedEntry, note.entry,
-                                   (note.entry.empty() ? "" : "left out: ") + note.reason, ""});
+        report.problems.push_back(
+            {ProblemKind::DamagedEntry, note.entry,
+             (note.rest ? "the entries after it cannot be read: " : "left out: ") + note.reason,
+             ""});
         break;
       case archive::NoteKind::Converted:
         report.problems.push_back({ProblemKind::CodePage437, note.entry,

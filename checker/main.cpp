@@ -1,4 +1,4 @@
-// fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER|ISSUE-ARCHIVE: what the viewer
+// fernwick-check [--json] [--no-cache] [--watch [--full]] ISSUE-FOLDER|ISSUE-ARCHIVE: what the viewer
 // will make of an issue folder or archive.
 // Exit status: 0 no problems, 1 problems, 2 the folder cannot be read or a wrong command line.
 #include <sys/stat.h>
@@ -13,12 +13,14 @@
 #include "app/version.h"
 #include "checker/check.h"
 #include "checker/report.h"
+#include "content/paths.h"
+#include "platform/quote/quote.h"
 #include "platform/watch/folder_watch.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER | ISSUE-ARCHIVE\n"
+    "Usage: fernwick-check [--json] [--no-cache] [--watch [--full]] ISSUE-FOLDER | ISSUE-ARCHIVE\n"
     "Show what fernwick will make of an issue folder: each section with its\n"
     "categories and files in listing order, the playlist in play order with each\n"
     "module's title line, and every problem a reader would run into, with the file\n"
@@ -36,17 +38,21 @@ constexpr const char* kUsage =
     "Options:\n"
     "  --json         the same report as one JSON object\n"
     "  --no-cache     read every file, and keep no verdicts\n"
-    "  --watch        report, then report again after each burst of changes to the\n"
-    "                 folder, each report headed by the time and what changed in\n"
-    "                 the problems (\"+1 problem, -2 problems\"); runs until stopped\n"
+    "  --watch        report, then after each burst of changes to the folder print\n"
+    "                 the time, each problem that came (+) or went (-) on a line of\n"
+    "                 its own, and the total; the folder is followed by its path\n"
+    "                 (replaced, or moved away and back); runs until stopped\n"
+    "  --full         with --watch: the whole report after each change, headed by\n"
+    "                 the time and the change (\"+1 problem, -2 problems\")\n"
     "  -h, --help     print this help and exit\n"
     "  -V, --version  print the version and exit\n"
     "\n"
     "Exit status: 0 no problems, 1 problems found, 2 the folder or archive cannot\n"
     "be read or the command line is wrong.\n";
 
+// Messages name folders and archives, which may come from anyone: one line, quoted.
 int Fail(const std::string& message) {
-  std::cerr << "fernwick-check: " << message << '\n';
+  std::cerr << "fernwick-check: " << fw::quote::ForTerminal(message) << '\n';
   return 2;
 }
 
@@ -59,9 +65,12 @@ std::string LocalTime() {
   return text;
 }
 
-// Reports, then reports again after each settled burst of changes; the verdict cache
-// keeps every later check to the files that changed. Runs until the process is stopped.
-int Watch(const std::string& folder, bool cache) {
+// Reports, then after each settled burst of changes prints what changed in the problems
+// (or, with full, the whole report again); the verdict cache keeps every later check to
+// the files that changed. The folder is followed by its path: while it is gone the
+// checker says so once and waits for a folder holding an issue there again. Runs until
+// the process is stopped.
+int Watch(const std::string& folder, bool cache, bool full) {
   struct stat info {};
   if (stat(folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
     return Fail("--watch follows an issue folder as it is edited; '" + folder +
@@ -74,25 +83,52 @@ int Watch(const std::string& folder, bool cache) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
+  // Read by the path the watch follows: a relative one (".") would stay on the folder
+  // that was replaced.
+  const std::string root = watch->Root();
   std::optional<std::vector<fw::checker::Problem>> last;
+  bool gone = false, incomplete = false;
   for (;;) {
-    std::string heading = "==== " + LocalTime() + ": ";
+    const std::string heading = "==== " + LocalTime();
     try {
       const fw::checker::Report report =
-          fw::checker::CheckIssue(folder, {.cache = cache, .cacheFile = {}});
-      heading += last ? fw::checker::ProblemChange(*last, report.problems)
-                      : "first check, " + std::to_string(report.problems.size()) +
-                            (report.problems.size() == 1 ? " problem" : " problems");
-      std::cout << heading << "\n" << fw::checker::TextReport(report) << '\n';
+          fw::checker::CheckIssue(root, {.cache = cache, .cacheFile = {}});
+      if (!last) {
+        std::cout << heading << ": first check, " << report.problems.size()
+                  << (report.problems.size() == 1 ? " problem" : " problems") << "\n"
+                  << fw::checker::TextReport(report) << '\n';
+      } else if (full) {
+        std::cout << heading << ": " << fw::checker::ProblemChange(*last, report.problems)
+                  << "\n" << fw::checker::TextReport(report) << '\n';
+      } else {
+        std::cout << heading << "\n" << fw::checker::ChangeLines(*last, report.problems);
+      }
       last = report.problems;
     } catch (const fw::checker::FolderError& e) {
       if (!last) return Fail(e.what());
-      // The folder may come back (a rename, a copy under way): say so and keep watching.
-      std::cout << heading << "the folder cannot be read: " << e.what() << "\n\n";
+      std::cout << heading << ": the folder cannot be read: " << fw::quote::ForTerminal(e.what())
+                << "\n";
     }
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the report");
-    if (watch->WaitForBurst().stopped) return 0;
+    // Waits for a change worth a check: none while the folder is gone or holds no issue yet.
+    for (;;) {
+      const fw::watch::Burst burst = watch->WaitForBurst();
+      if (burst.stopped) return 0;
+      if (!burst.rootPresent) {
+        if (!gone) std::cout << "==== " << LocalTime() << ": the folder is gone; waiting for it\n";
+        gone = true;
+        std::cout.flush();
+        continue;
+      }
+      if (gone || burst.replaced || incomplete) {
+        incomplete = !fw::content::HoldsIssue(root);
+        if (incomplete) continue;
+        if (gone) std::cout << "==== " << LocalTime() << ": the folder is back\n";
+        gone = false;
+      }
+      break;
+    }
   }
 }
 
@@ -103,6 +139,7 @@ int main(int argc, char** argv) {
   bool json = false;
   bool cache = true;
   bool watch = false;
+  bool full = false;
   bool onlyOperands = false;
   std::vector<std::string> folders;
   for (const std::string& arg : args) {
@@ -120,6 +157,8 @@ int main(int argc, char** argv) {
       cache = false;
     } else if (!onlyOperands && arg == "--watch") {
       watch = true;
+    } else if (!onlyOperands && arg == "--full") {
+      full = true;
     } else if (!onlyOperands && arg.size() > 1 && arg[0] == '-') {
       return Fail("unknown option '" + arg + "' (try --help)");
     } else {
@@ -131,7 +170,8 @@ int main(int argc, char** argv) {
     return Fail("more than one issue folder given: '" + folders[0] + "' and '" + folders[1] + "'");
   }
   if (watch && json) return Fail("--watch gives text reports; it does not go with --json");
-  if (watch) return Watch(folders[0], cache);
+  if (full && !watch) return Fail("--full goes with --watch");
+  if (watch) return Watch(folders[0], cache, full);
   try {
     struct stat info {};
     const bool archive = stat(folders[0].c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -146,7 +186,6 @@ int main(int argc, char** argv) {
     return Fail(e.what());
   } catch (const std::exception& e) {
     // Nothing should get here; if something does, say so rather than crash.
-    std::cerr << "fernwick-check: " << e.what() << '\n';
-    return 2;
+    return Fail(e.what());
   }
 }

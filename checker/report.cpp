@@ -7,6 +7,7 @@
 
 #include "browser/gold_font.h"
 #include "checker/utf8.h"
+#include "platform/quote/quote.h"
 
 namespace fw::checker {
 namespace {
@@ -36,40 +37,48 @@ std::string Json(const std::string& text) {
 
 }  // namespace
 
+// Every name, title and reason goes through the one quoting function: any of them may come
+// from a stranger's archive or folder.
 std::string TextReport(const Report& report) {
+  const auto safe = [](const std::string& text) { return quote::ForTerminal(text); };
   std::string out = report.fromArchive
-                        ? "Issue archive: " + report.folder + "\n" + "Issue root in it: " +
-                              (report.archiveRoot.empty() ? "its top" : report.archiveRoot) + "\n"
-                        : "Issue folder: " + report.folder + "\n";
+                        ? "Issue archive: " + safe(report.folder) + "\n" + "Issue root in it: " +
+                              (report.archiveRoot.empty() ? "its top" : safe(report.archiveRoot)) +
+                              "\n"
+                        : "Issue folder: " + safe(report.folder) + "\n";
   out += "Start page: ";
   out += report.startPageWidth > 0 ? "tidewell.png, " + std::to_string(report.startPageWidth) +
                                          "x" + std::to_string(report.startPageHeight) + "\n"
                                    : "does not load\n";
   for (const Section& section : report.sections) {
-    out += "\n" + section.name + " (" + section.folder + "): ";
+    out += "\n" + safe(section.name) + " (" + safe(section.folder) + "): ";
     if (!section.entered) {
       out += "cannot be entered\n";
       continue;
     }
     out += Plural(section.categories.size(), "category", "categories") + "\n";
     for (const Category& category : section.categories) {
-      out += "  " + category.name + " (" + Plural(category.files.size(), "file", "files") + ")\n";
-      for (const std::string& file : category.files) out += "    " + file + "\n";
+      out += "  " + safe(category.name) + " (" + Plural(category.files.size(), "file", "files") +
+             ")\n";
+      for (const std::string& file : category.files) out += "    " + safe(file) + "\n";
     }
   }
   out += "\nPlaylist: " + Plural(report.playlist.size(), "module", "modules") + "\n";
   for (std::size_t i = 0; i < report.playlist.size(); ++i) {
     const Track& track = report.playlist[i];
-    out += "  " + std::to_string(i + 1) + ". " + track.title + "  [" + track.file +
+    out += "  " + std::to_string(i + 1) + ". " + safe(track.title) + "  [" + safe(track.file) +
            (track.loads ? "" : ", does not load") + "]\n";
   }
   out += "\nProblems: " + std::to_string(report.problems.size()) + "\n";
-  for (const Problem& problem : report.problems) {
-    out += "  " + problem.file + ": " + problem.reason;
-    if (!problem.box.empty()) out += "; error box: \"" + problem.box + "\"";
-    out += "\n";
-  }
+  for (const Problem& problem : report.problems) out += "  " + ProblemLine(problem) + "\n";
   return out;
+}
+
+std::string ProblemLine(const Problem& problem) {
+  const auto safe = [](const std::string& text) { return quote::ForTerminal(text); };
+  std::string line = safe(problem.file) + ": " + safe(problem.reason);
+  if (!problem.box.empty()) line += "; error box: \"" + safe(problem.box) + "\"";
+  return line;
 }
 
 std::string JsonReport(const Report& report) {
@@ -118,22 +127,44 @@ std::string JsonReport(const Report& report) {
   return out;
 }
 
-std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+namespace {
+// Problems of `from` that `than` does not hold, as often as they are more in `from`, in
+// the order of `from`.
+std::vector<Problem> More(const std::vector<Problem>& from, const std::vector<Problem>& than) {
   auto key = [](const Problem& p) {
     return std::string(KindName(p.kind)) + '\0' + p.file + '\0' + p.reason;
   };
-  std::multiset<std::string> was, is;
-  for (const Problem& p : before) was.insert(key(p));
-  for (const Problem& p : after) is.insert(key(p));
-  std::vector<std::string> added, gone;
-  std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(added));
-  std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(gone));
+  std::multiset<std::string> other;
+  for (const Problem& p : than) other.insert(key(p));
+  std::vector<Problem> more;
+  for (const Problem& p : from) {
+    const auto same = other.find(key(p));
+    if (same != other.end()) {
+      other.erase(same);
+    } else {
+      more.push_back(p);
+    }
+  }
+  return more;
+}
+}  // namespace
+
+std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+  const std::vector<Problem> added = More(after, before), gone = More(before, after);
   if (added.empty() && gone.empty()) return "no change in the problems";
   std::string line;
   if (!added.empty()) line = "+" + Plural(added.size(), "problem", "problems");
   if (!gone.empty())
     line += (line.empty() ? "-" : ", -") + Plural(gone.size(), "problem", "problems");
   return line;
+}
+
+std::string ChangeLines(const std::vector<Problem>& before, const std::vector<Problem>& after) {
+  std::string out;
+  for (const Problem& p : More(after, before)) out += "+ " + ProblemLine(p) + "\n";
+  for (const Problem& p : More(before, after)) out += "- " + ProblemLine(p) + "\n";
+  out += "Problems: " + std::to_string(after.size()) + " (" + ProblemChange(before, after) + ")\n";
+  return out;
 }
 
 }  // namespace fw::checker

@@ -19,4 +19,12 @@ std::string JsonReport(const Report& report);
 // and reason are.
 std::string ProblemChange(const std::vector<Problem>& before, const std::vector<Problem>& after);
 
+// One problem as the report lists it: "file: reason; error box: "text"".
+std::string ProblemLine(const Problem& problem);
+
+// What changed from one check to the next, for a terminal: each problem that came on a
+// line of its own after "+ ", each that went after "- ", then the total and the change
+// ("Problems: 3 (+1 problem, -1 problem)").
+std::string ChangeLines(const std::vector<Problem>& before, const std::vector<Problem>& after);
+
 }  // namespace fw::checker

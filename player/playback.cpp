@@ -28,6 +28,10 @@ void TForm1::PlayModule(const std::string& path, const std::string& category) {
 }
 
 void TForm1::LoadAndPlay(const std::string& path, const std::string& category) {
+  musicPath_ = path;
+  musicCategory_ = category;
+  musicStamp_ = content::StampOf(path);
+  musicReplaced_ = false;
   MusicHandle = BASS_MusicLoad(0, path.c_str(), 0, 0, kBassMusicFlags, 0);
   failedLoads_ = MusicHandle == 0 ? failedLoads_ + 1 : 0;
   BASS_ChannelPlay(MusicHandle, -1);

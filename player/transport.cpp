@@ -14,6 +14,12 @@ void TForm1::Image10Click() {
 // the list begin a new round.
 void TForm1::Image11Click() {
   AutoAdvance = 1;
+  if (musicReplaced_) {
+    // The live view saw the module's file replaced: Play starts the file as it is now.
+    BASS_ChannelStop(MusicHandle);
+    LoadAndPlay(musicPath_, musicCategory_);
+    return;
+  }
   BASS_ChannelPlay(MusicHandle, -1);
 }
 

@@ -34,6 +34,28 @@ elif [ "$web_status" != 0 ]; then
   echo "error: the browser build failed (status $web_status)" >&2
   exit 1
 fi
+# A shelf of two issues for the phone tests: the test issue and another whose
+# first module differs.
+if [ "$web_status" = 0 ]; then
+  tests/web/make-shelf-issue.sh build/debug/tools/modgen/fernwick-modgen build/web-shelf-issue
+  rm -rf build/web-shelf
+  FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh --title "Test issue" build/web-test-issue \
+    --title "Second issue" build/web-shelf-issue build/web-shelf >/dev/null
+fi
+
+# The Windows build: the sample issue packed with fernwick.exe into a zip for tests/windows
+# (the libraries are built once, into ~/.cache/fernwick-windows). As with the browser,
+# only sources that cannot be fetched (status 3) skip its tests; any other failure fails.
+rm -f build/windows-test/fernwick-*-windows-x64.zip
+windows_status=0
+scripts/windows.sh magazine build/windows-test >/dev/null || windows_status=$?
+if [ "$windows_status" = 3 ]; then
+  echo "warning: Debian's source packages for the Windows build could not be fetched;" \
+    "the Windows tests are SKIPPED" >&2
+elif [ "$windows_status" != 0 ]; then
+  echo "error: the Windows build failed (status $windows_status)" >&2
+  exit 1
+fi
 
 # The package tests install the Debian package into a temporary root.
 scripts/package.sh >/dev/null

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# scripts/web.sh [ISSUE] [OUT]
+# scripts/web.sh [[--title NAME] ISSUE ...] [OUT]
 #
 # Builds Fernwick for the browser and packs an issue into OUT, a folder any static
 # web server can serve (scripts/web/serve.py serves it on this machine). ISSUE is an issue's
 # folder (tidewell.png and MAG/ in it) or an archive of one; the defaults are the
-# sample issue and build/web/.
+# sample issue and build/web/. An issue's page is titled NAME, or else by the
+# folder's or the archive's name. Several issues make a shelf: each issue in a
+# folder of its own, the program once, and a page listing the issues in the order
+# given, each with its first frame as its cover.
 #
 # Exit status 3: Debian's source packages for the libraries could not be fetched.
 #
@@ -14,8 +17,20 @@
 # decodes metafiles at packing time in build/web-native/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-issue=$(realpath "${1:-$root/magazine}")
-out=$(realpath -m "${2:-$root/build/web}")
+# Each issue with its title: --title NAME names the issue after it.
+issues=() titles=() title=
+while [ $# -gt 0 ]; do
+  if [ "$1" = --title ]; then title=$2; shift 2; continue; fi
+  issues+=("$(realpath -m "$1")") titles+=("$title")
+  title=
+  shift
+done
+out=$root/build/web
+if [ ${#issues[@]} -ge 2 ]; then
+  out=${issues[-1]}
+  unset 'issues[-1]' 'titles[-1]'
+fi
+if [ ${#issues[@]} = 0 ]; then issues=("$root/magazine") titles=("$title"); fi
 cd "$root"
 jobs=${JOBS:-2}
 
@@ -95,7 +110,7 @@ native=${FERNWICK_NATIVE_BUILD:-build/web-native}
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DFERNWICK_TESTS=OFF >/dev/null
 fi
-cmake --build "$native" --target fernwick-webpack -j"$jobs" >/dev/null
+cmake --build "$native" --target fernwick-webpack fernwick-unpack -j"$jobs" >/dev/null
 webpack=$native/tools/webpack/fernwick-webpack
 # A build with AddressSanitizer would report the decoders' libraries' leaks at exit.
 export ASAN_OPTIONS=detect_leaks=0
@@ -114,67 +129,16 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
 
 
 # --- the site
-if [ -f "$issue" ]; then
-  unpacked=$(mktemp -d)
-  trap 'rm -rf "$unpacked"' EXIT
-  bsdtar -xf "$issue" -C "$unpacked"
-  # bsdtar refuses absolute and ".." paths; links and special files are dropped too,
-  # so the site never serves anything from outside the issue.
-  find "$unpacked" -mindepth 1 ! -type f ! -type d -delete
-  # An archive may hold the issue folder itself or its contents.
-  if [ ! -d "$unpacked/MAG" ] && [ "$(ls -A "$unpacked" | wc -l)" = 1 ]; then
-    issue=$(echo "$unpacked"/*)
-  else
-    issue=$unpacked
-  fi
-fi
-[ -d "$issue" ] || { echo "web.sh: $issue is not an issue folder or archive" >&2; exit 2; }
-
-# pack_site ISSUE OUT: one issue folder packed into OUT as a site of its own (the
-# program, the page, the fonts, the issue with its metafiles decoded, the poster
-# and the manifest), then compressed.
-pack_site() {
-  local issue=$1 out=$2
-  rm -rf "$out"
-  mkdir -p "$out/fonts"
-  cp "$wasm/fernwick/fernwick.js" "$wasm/fernwick/fernwick.wasm" "$out/"
-  # The page counts the program's bytes against its size as they arrive.
-  sed "s/@WASM_SIZE@/$(stat -c %s "$out/fernwick.wasm")/" platform/web/index.html >"$out/index.html"
-  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$out/fonts/"
-  cp -r "$issue" "$out/issue"
-  find "$out/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
-    while IFS= read -r -d '' f; do
-      "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
-    done
-  pack_poster "$issue" "$out/poster.webp"
-  # In the page itself: on a slow link one request less before the first paint.
-  python3 - "$out" <<'PY'
-import base64, os, sys
-out = sys.argv[1]
-with open(os.path.join(out, "poster.webp"), "rb") as f:
-    uri = "data:image/webp;base64," + base64.b64encode(f.read()).decode()
-page = os.path.join(out, "index.html")
-with open(page) as f:
-    text = f.read()
-with open(page, "w") as f:
-    f.write(text.replace('src="poster.webp"', 'src="%s"' % uri, 1))
-PY
-  python3 - "$out" <<'PY'
-import json, os, sys
-out = sys.argv[1]
-entries = []
-for top in ("fonts", "issue"):
-    for folder, dirs, files in os.walk(os.path.join(out, top)):
-        dirs.sort()
-        rel = os.path.relpath(folder, out)
-        entries.append([rel, -1])
-        for f in sorted(files):
-            entries.append([rel + "/" + f, os.path.getsize(os.path.join(folder, f))])
-with open(os.path.join(out, "issue.json"), "w") as m:
-    json.dump({"entries": entries}, m)
-PY
-  compress_site "$out"
-}
+rm -rf "$out"
+mkdir -p "$out/fonts"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp "$wasm/fernwick/fernwick.js" "$wasm/fernwick/fernwick.wasm" platform/web/touch.js \
+  platform/web/page.js "$out/"
+cp /usr/share/wine/fonts/tahoma.ttf /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$out/fonts/"
+python3 scripts/web/site.py icons "$out"
+core=(fernwick.js fernwick.wasm touch.js page.js icon-192.png icon-512.png fonts/tahoma.ttf
+  fonts/DejaVuSans.ttf)
 
 # pack_poster ISSUE OUT.webp: the issue's first frame, drawn by the desktop's code,
 # as the small picture the page shows from its first paint. Lossy WebP at this
@@ -187,16 +151,97 @@ pack_poster() {
   rm -f "$frame"
 }
 
-# compress_site OUT: .gz and .br beside the page, the program, the manifest and the
-# fonts, for servers that serve precompressed files (scripts/web/serve.py does).
+# compress_site OUT: .gz and .br beside the pages, the program, the manifests, the
+# worker and the fonts, for servers that serve precompressed files (scripts/web/serve.py does).
 compress_site() {
   find "$1" -maxdepth 2 -type f \( -name '*.html' -o -name '*.js' -o -name '*.wasm' -o -name '*.json' \
-    -o -name '*.ttf' \) -print0 |
+    -o -name '*.ttf' -o -name '*.webmanifest' \) -print0 |
     while IFS= read -r -d '' f; do
       gzip -9 -n -k -f "$f"
       brotli -q 11 -k -f "$f"
     done
 }
 
-pack_site "$issue" "$out"
+# pack_issue ISSUE DEST TITLE SHARED: one issue's page into DEST (the page, the
+# issue with its metafiles decoded, the poster, the manifests), the program's
+# files being at SHARED, a path from DEST: "" or "../".
+pack_issue() {
+  local issue=$1 dest=$2 title=$3 shared=$4
+  if [ -z "$title" ]; then
+    title=$(basename "$issue")
+    if [ -f "$issue" ]; then title=$(echo "$title" | sed -E 's/(\.tar)?\.[A-Za-z0-9]+$//'); fi
+  fi
+  if [ -f "$issue" ]; then
+    # Unpacked through the program's own archive door: the same issue root, the same
+    # entries left out with the same notes, the same refusals as fernwick and
+    # fernwick-check; the copy is readable by everyone.
+    local unpacked
+    unpacked=$(mktemp -d "$scratch/issue.XXXXXX")
+    "$native/tools/unpack/fernwick-unpack" "$issue" "$unpacked/issue" || exit 2
+    issue=$unpacked/issue
+  fi
+  [ -d "$issue" ] || { echo "web.sh: $issue is not an issue folder or archive" >&2; exit 2; }
+  mkdir -p "$dest"
+  # The page counts the program's bytes against its size as they arrive.
+  sed -e "s/@WASM_SIZE@/$(stat -c %s "$out/fernwick.wasm")/" -e "s|@SHARED@|$shared|" \
+    platform/web/index.html >"$dest/index.html"
+  python3 scripts/web/site.py issue "$dest" "$title" --shared "$shared"
+  cp -r "$issue" "$dest/issue"
+  find "$dest/issue" -type f \( -iname '*.wmf' -o -iname '*.emf' \) -print0 |
+    while IFS= read -r -d '' f; do
+      "$webpack" "$f" "$f.packed" && mv "$f.packed" "$f"
+    done
+  pack_poster "$issue" "$dest/poster.webp"
+  # In the page itself: on a slow link one request less before the first paint.
+  # The file stays, as the issue's cover on a shelf.
+  python3 - "$dest" <<'PY'
+import base64, os, sys
+out = sys.argv[1]
+with open(os.path.join(out, "poster.webp"), "rb") as f:
+    uri = "data:image/webp;base64," + base64.b64encode(f.read()).decode()
+page = os.path.join(out, "index.html")
+with open(page) as f:
+    text = f.read()
+with open(page, "w") as f:
+    f.write(text.replace('src="poster.webp"', 'src="%s"' % uri, 1))
+PY
+  python3 - "$dest" "$shared" <<'PY'
+import json, os, sys
+dest, shared = sys.argv[1], sys.argv[2]
+entries = []
+# The fonts are the program's, beside it; the issue's files beside the page.
+for top, where in (("fonts", os.path.join(dest, shared)), ("issue", dest)):
+    for folder, dirs, files in os.walk(os.path.join(where, top)):
+        dirs.sort()
+        rel = os.path.relpath(folder, where)
+        entries.append([rel, -1])
+        for f in sorted(files):
+            entry = [rel + "/" + f, os.path.getsize(os.path.join(folder, f))]
+            if top == "fonts" and shared:
+                entry.append(shared + entry[0])
+            entries.append(entry)
+with open(os.path.join(dest, "issue.json"), "w") as m:
+    json.dump({"entries": entries}, m)
+PY
+  packed_title=$title
+}
+
+if [ ${#issues[@]} = 1 ]; then
+  pack_issue "${issues[0]}" "$out" "${titles[0]}" ""
+  core+=(./ index.html issue.json manifest.webmanifest poster.webp)
+else
+  # A shelf: the issues in numbered folders, their posters as covers.
+  shelf=()
+  for i in "${!issues[@]}"; do
+    folder=$(printf '%02d' $((i + 1)))
+    pack_issue "${issues[$i]}" "$out/$folder" "${titles[$i]}" ../
+    shelf+=("$folder" "$packed_title")
+    core+=("$folder/" "$folder/index.html" "$folder/issue.json" "$folder/manifest.webmanifest"
+      "$folder/poster.webp")
+  done
+  python3 scripts/web/site.py shelf "$out" "${shelf[@]}"
+  core+=(./ index.html shelf.json)
+fi
+python3 scripts/web/site.py worker "$out" "${core[@]}"
+compress_site "$out"
 echo "web.sh: packed into $out; serve it with: python3 scripts/web/serve.py $out"

@@ -81,10 +81,12 @@ void TForm1::Timer1Timer() {
 void TForm1::FormKeyDown(int key) {
   // The picture view takes the keys first.
   // The shown picture's line can be gone from a list the live view read again: then
-  // only the arrows step, from the list's ends.
+  // only the arrows step, from the list's ends. Otherwise every index is a file's.
   const bool stepping = key == ui::vk::Up || key == ui::vk::Down;
-  if (Image8.Visible() && (SelectedIndex != NoSelection || stepping)) {
-    if (SelectedIndex == NoSelection) SelectedIndex = key == ui::vk::Up ? 0 : -1;
+  const bool gone = selectionGone_ && SelectedIndex == NoSelection;
+  if (Image8.Visible() && (!gone || stepping)) {
+    if (gone) SelectedIndex = key == ui::vk::Up ? 0 : -1;
+    selectionGone_ = false;
     if (key == ui::vk::Up && --SelectedIndex < 0) SelectedIndex = FileList.Count() - 1;
     if (key == ui::vk::Down && ++SelectedIndex > FileList.Count() - 1) SelectedIndex = 0;
     ShowPicture(content::JoinPath(CategoryFolder.Directory(), FileList.Name(SelectedIndex)));

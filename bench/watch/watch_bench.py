@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
 """Live view (--watch) benchmark on the real program under a private Xvfb.
 
-1. Latency: the start page is shown; a new version of it is written beside it and
-   renamed over it, 20 times. For each, the time from the rename to the first frame
-   presented after the refresh (from the program's FERNWICK_WATCH_TRACE lines, which
-   use the same monotonic clock as this script). Against it: a fresh load of the same
-   page, timed from a press on INFO (which loads the page afresh) to the next frame,
-   the same 20 times. Target: median latency <= 1.2 x fresh load + 250 ms (the settle).
+1. Latency, from the writer's close of its last file to the first frame presented after
+   the refresh (from the program's FERNWICK_WATCH_TRACE lines, which use the same
+   monotonic clock as this script), for three ways of saving the start page while it is
+   shown, each N times:
+   - in place: the file opened, truncated, written and closed;
+   - save-to-temp-and-rename: a new version written beside it, closed, renamed over it;
+   - a 200-file copy: 199 pictures copied into a category, then the start page, one file
+     after another as cp does.
+   Against them: a fresh load of the same page, timed from a press on INFO (which loads
+   the page afresh) to the next frame. Target: median within 150 ms of the close.
 2. Idle CPU: the program with and without --watch, each left alone for the same span,
    CPU time from /proc (the whole process and its UI thread).
 
 Usage: watch_bench.py --program DIR [--changes 20] [--idle 60]
 """
+
 
 import argparse
 import os
@@ -92,12 +97,46 @@ def presented_ms(line):
     return int(line.split()[3])
 
 
+def write_file(path, data):
+    """Writes and closes path; returns the monotonic time of the close."""
+    with open(path, "wb") as f:
+        f.write(data)
+    return time.monotonic()
+
+
+def save_in_place(folder, page, data):
+    return write_file(page, data)
+
+
+def save_by_rename(folder, page, data):
+    closed = write_file(page + ".new", data)
+    os.rename(page + ".new", page)
+    return closed
+
+
+def copy_200(folder, page, data, counter=[0]):
+    counter[0] += 1
+    target = os.path.join(folder, "MAG", "HIRES", f"COPY{counter[0]}")
+    os.makedirs(target)
+    picture = open(os.path.join(folder, "MAG", "HIRES", "PIXELS", "lake-small.bmp"), "rb").read()
+    for i in range(199):
+        write_file(os.path.join(target, f"p{i:03}.bmp"), picture)
+    return write_file(page, data)
+
+
+SAVES = [("in place", save_in_place), ("temp + rename", save_by_rename),
+         ("200-file copy", copy_200)]
+
+
 def latency(folder, changes):
     prog = Program(folder, ["--window", "--watch", folder], trace=True)
     page = os.path.join(folder, "tidewell.png")
-    fresh, follow = [], []
+    versions = [open(page, "rb").read(),
+                open(os.path.join(folder, "MAG", "ASCII", "LOGOS", "blocks.png"), "rb").read()]
+    fresh = []
+    follow = {name: [] for name, _ in SAVES}
     try:
-        for _ in range(changes):
+        for n in range(changes):
             # Fresh: INFO loads the start page again from its file.
             xdotool("mousemove", *map(str, INFO))
             time.sleep(0.3)
@@ -109,13 +148,12 @@ def latency(folder, changes):
             xdotool("mousemove", *map(str, REST))
             time.sleep(0.3)
 
-            shutil.copyfile(page, page + ".new")
-            prog.drain()
-            start = time.monotonic()
-            os.rename(page + ".new", page)
-            line = prog.wait_for(lambda l: "presented" in l and "after refresh" in l)
-            follow.append(presented_ms(line) - start * 1000)
-            time.sleep(0.3)
+            for k, (name, save) in enumerate(SAVES):
+                prog.drain()
+                closed = save(folder, page, versions[(n * len(SAVES) + k + 1) % 2])
+                line = prog.wait_for(lambda l: "presented" in l and "after refresh" in l)
+                follow[name].append(presented_ms(line) - closed * 1000)
+                time.sleep(0.3)
     finally:
         prog.stop()
     return fresh, follow
@@ -156,14 +194,14 @@ def main():
     os.environ["DISPLAY"] = ":" + number
     try:
         fresh, follow = latency(folder, a.changes)
-        print(f"page shown: tidewell.png, {a.changes} changes")
-        print(f"  fresh load (press on INFO to frame): median {statistics.median(fresh):.1f} ms,"
-              f" max {max(fresh):.1f} ms")
-        print(f"  rename to new frame:                  median {statistics.median(follow):.1f} ms,"
-              f" max {max(follow):.1f} ms")
-        target = 1.2 * statistics.median(fresh) + 250
-        print(f"  target: median <= 1.2 x fresh + 250 ms = {target:.1f} ms:"
-              f" {'met' if statistics.median(follow) <= target else 'NOT met'}")
+        print(f"page shown: tidewell.png, {a.changes} changes of each kind")
+        print(f"  fresh load (press on INFO to frame):  median {statistics.median(fresh):6.1f} ms,"
+              f" max {max(fresh):6.1f} ms")
+        for name, times in follow.items():
+            median = statistics.median(times)
+            print(f"  {name + ', last close to frame:':37} median {median:6.1f} ms,"
+                  f" max {max(times):6.1f} ms  (target median <= 150 ms:"
+                  f" {'met' if median <= 150 else 'NOT met'})")
         for watch in (False, True):
             whole, ui = idle(folder, a.idle, watch)
             print(f"idle {a.idle} s {'with' if watch else 'without'} --watch:"

@@ -2,7 +2,8 @@
 # run.sh BUILD_DIR SECONDS WORK_DIR
 # Runs the archive fuzz target for SECONDS, seeded with small issues packed as zip (UTF-8
 # and DOS names), tar (plain, gz, bz2, xz, zst), lha, and 7z where the tool is there, plus
-# archives holding links and "..". Findings land in WORK_DIR/artifacts/ and one summary line
+# archives holding links and "..", hostile and overlong names, deep folders, a cpio and
+# lzop data. Findings land in WORK_DIR/artifacts/ and one summary line
 # is printed (executions, new inputs, findings).
 set -euo pipefail
 [ $# -ge 3 ] || { echo "usage: $0 BUILD_DIR SECONDS WORK_DIR" >&2; exit 2; }
@@ -40,6 +41,15 @@ sys.path.insert(0, os.path.join(os.environ["FW_SOURCE"], "tests", "archive"))
 import archive_cases
 archive_cases.make_lha(os.path.join(seeds, "issue.lzh"),
                        {"tidewell.png": b"p" * 40, "MAG/MUSIC/A/x.mod": b"m" * 40}, "ISSUE/")
+# The faults found by attacking the door: names that drive a terminal, names too long to
+# keep, folders made by the hundred, a hard-linked cpio, formats refused by name.
+small = {"tidewell.png": b"p" * 40, "MAG/HIRES/PIXELS/lake.png": b"l" * 40,
+         "MAG/MUSIC/GROOVES/brasstacks.mod": b"m" * 40}
+archive_cases.hostile(os.path.join(seeds, "hostile.tar"), small)
+archive_cases.long_names(os.path.join(seeds, "names.tar.gz"), small, 2, 5000)
+archive_cases.many_folders(os.path.join(seeds, "folders.tar.gz"), small, 3)
+archive_cases.cpio_with_links(os.path.join(seeds, "links.cpio"), small)
+archive_cases.outside_filter(os.path.join(seeds, "issue.tar.lzo"), b"\x89LZO\x00\r\n\x1a\n")
 with zipfile.ZipFile(os.path.join(seeds, "stored.zip"), "w", zipfile.ZIP_STORED) as z:
     z.writestr("tidewell.png", b"p" * 64)
     z.writestr("MAG/MUSIC/A/x.mod", b"m" * 64)

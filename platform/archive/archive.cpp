@@ -2,19 +2,17 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <locale.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <utility>
+
+#include "platform/archive/unpack_target.h"
+#include "platform/quote/quote.h"
 
 namespace fw::archive {
 namespace {
@@ -22,8 +20,11 @@ namespace {
 constexpr std::size_t kReadBlock = 1 << 20;
 constexpr std::size_t kMaxDepth = 128;
 constexpr std::size_t kMaxName = 4096;
+constexpr std::size_t kMaxComponent = 255;
+constexpr std::size_t kShortName = 120;  // what is kept of a name too long to keep
 
 using Reader = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
+using quote::Quoted;
 
 struct Source {
   std::string path;  // empty: data
@@ -31,10 +32,6 @@ struct Source {
   std::size_t size = 0;
   std::string name;  // for messages
 };
-
-std::string Quoted(const std::string& text) {
-  return "'" + text + "'";
-}
 
 std::string Size(std::uint64_t bytes) {
   if (bytes >= (std::uint64_t{1} << 30) && bytes % (std::uint64_t{1} << 30) == 0) {
@@ -46,7 +43,11 @@ std::string Size(std::uint64_t bytes) {
 
 std::string ReaderError(struct archive* a) {
   const char* text = archive_error_string(a);
-  return text && *text ? text : "unknown error";
+  if (text && *text) return text;
+  const int error = archive_errno(a);
+  if (error > 0) return std::strerror(error);
+  // Some readers (7z cut short) give up without a word.
+  return "damaged or cut short";
 }
 
 // Names are read and converted in UTF-8 whatever the user's locale, so code page 437 and
@@ -68,43 +69,132 @@ class Utf8LocaleScope {
   locale_t previous_;
 };
 
-enum class ZipNames { Cp437, AsStored };
+using Support = int (*)(struct archive*);
 
-Reader OpenReader(const Source& source, ZipNames names) {
-  Reader reader(archive_read_new(), archive_read_free);
-  if (!reader) throw ArchiveError("cannot read " + Quoted(source.name) + ": out of memory");
-  struct archive* a = reader.get();
-  archive_read_support_filter_all(a);
-  if (names == ZipNames::Cp437) {
-    // Every format libarchive reads but mtree, a text that names files on the reader's own
-    // disk and has them opened, which an archive from elsewhere must never do.
-    for (auto support : {archive_read_support_format_7zip, archive_read_support_format_ar,
-                         archive_read_support_format_cab, archive_read_support_format_cpio,
-                         archive_read_support_format_empty, archive_read_support_format_iso9660,
-                         archive_read_support_format_lha, archive_read_support_format_rar,
-                         archive_read_support_format_rar5, archive_read_support_format_tar,
-                         archive_read_support_format_warc, archive_read_support_format_xar,
-                         archive_read_support_format_zip}) {
-      support(a);
+// The compressions tar is shipped with, those of them this libarchive decodes itself. Where it
+// lacks the library for one, its support call answers ARCHIVE_WARN and would run the outside
+// program of that name from PATH: such a filter is never enabled, nor are lzop, lrzip and
+// grzip, which always run one.
+const std::vector<Support>& InProcessFilters() {
+  static const std::vector<Support> filters = [] {
+    std::vector<Support> found;
+    for (const Support filter :
+         {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+          archive_read_support_filter_xz, archive_read_support_filter_lzma,
+          archive_read_support_filter_lzip, archive_read_support_filter_zstd,
+          archive_read_support_filter_lz4, archive_read_support_filter_compress}) {
+      Reader probe(archive_read_new(), archive_read_free);
+      if (probe && filter(probe.get()) == ARCHIVE_OK) found.push_back(filter);
     }
-    // Zip entries without the UTF-8 flag were named on DOS.
-    archive_read_set_format_option(a, "zip", "hdrcharset", "CP437");
-  } else {
-    archive_read_support_format_zip(a);
-  }
+    return found;
+  }();
+  return filters;
+}
+
+// The formats issues are shipped in. "empty" makes an empty file an archive holding nothing.
+constexpr Support kFormats[] = {archive_read_support_format_7zip, archive_read_support_format_lha,
+                                archive_read_support_format_rar,  archive_read_support_format_rar5,
+                                archive_read_support_format_tar,  archive_read_support_format_zip,
+                                archive_read_support_format_empty};
+
+void Open(struct archive* a, const Source& source) {
   const int opened = source.path.empty()
                          ? archive_read_open_memory(a, source.data, source.size)
                          : archive_read_open_filename(a, source.path.c_str(), kReadBlock);
   if (opened != ARCHIVE_OK) {
     throw ArchiveError("cannot read " + Quoted(source.name) + ": " + ReaderError(a));
   }
+}
+
+// What a file no format here opens is, when it is something libarchive could have read: the
+// refusal then names it. Looks at the start of the data after the filters above, and at the
+// file itself for the compressions left out. Empty when it is none of these.
+std::string OtherFormat(const Source& source) {
+  const auto named = [](const std::string& head) -> std::string {
+    const auto at = [&](std::size_t offset, std::string_view magic) {
+      return head.size() >= offset + magic.size() && head.compare(offset, magic.size(), magic) == 0;
+    };
+    if (at(0, "070701") || at(0, "070702") || at(0, "070707") || at(0, "\xC7\x71") ||
+        at(0, "\x71\xC7")) {
+      return "a cpio archive";
+    }
+    if (at(0x8001, "CD001")) return "an ISO 9660 disc image";
+    if (at(0, "xar!")) return "a xar archive";
+    if (at(0, "!<arch>\n")) return "an ar archive";
+    if (at(0, "MSCF")) return "a cab archive";
+    if (at(0, "WARC/")) return "a WARC web archive";
+    if (at(0, "#mtree")) return "an mtree description, which names files on this computer";
+    if (at(0, "\x89LZO\0\r\n\x1A\n")) return "lzop-compressed data";
+    if (at(0, "LRZI")) return "lrzip-compressed data";
+    if (at(0, "GRZipII")) return "grzip-compressed data";
+    if (at(0, "\xED\xAB\xEE\xDB")) return "an RPM package";
+    if (at(0, "begin ") || at(0, "begin-base64 ")) return "uuencoded data";
+    return {};
+  };
+  constexpr std::size_t kLook = 0x8001 + 5;
+  std::string head;
+  Reader reader(archive_read_new(), archive_read_free);
+  if (!reader) return {};
+  for (const Support filter : InProcessFilters()) filter(reader.get());
+  archive_read_support_format_raw(reader.get());
+  try {
+    Open(reader.get(), source);
+  } catch (const ArchiveError&) {
+    return {};
+  }
+  struct archive_entry* entry = nullptr;
+  if (archive_read_next_header(reader.get(), &entry) == ARCHIVE_OK) {
+    head.resize(kLook);
+    std::size_t got = 0;
+    while (got < kLook) {
+      const la_ssize_t n = archive_read_data(reader.get(), head.data() + got, kLook - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    head.resize(got);
+  }
+  return named(head);
+}
+
+// Throws the refusal naming the format when the data is one of those above.
+void RefuseOtherFormat(const Source& source) {
+  if (const std::string other = OtherFormat(source); !other.empty()) {
+    throw ArchiveError("cannot read " + Quoted(source.name) + ": it is " + other +
+                       "; issues are read from zip, 7z, lha, rar and tar archives");
+  }
+}
+
+enum class ZipNames { Cp437, AsStored };
+
+Reader OpenReader(const Source& source, ZipNames names) {
+  Reader reader(archive_read_new(), archive_read_free);
+  if (!reader) throw ArchiveError("cannot read " + Quoted(source.name) + ": out of memory");
+  struct archive* a = reader.get();
+  for (const Support filter : InProcessFilters()) filter(a);
+  if (names == ZipNames::Cp437) {
+    for (const Support format : kFormats) format(a);
+    // Zip entries without the UTF-8 flag were named on DOS.
+    archive_read_set_format_option(a, "zip", "hdrcharset", "CP437");
+  } else {
+    archive_read_support_format_zip(a);
+  }
+  try {
+    Open(a, source);
+  } catch (const ArchiveError&) {
+    if (names == ZipNames::Cp437) RefuseOtherFormat(source);
+    throw;
+  }
   return reader;
 }
 
-std::string EntryName(struct archive_entry* entry) {
-  if (const char* name = archive_entry_pathname(entry)) return name;
-  if (const char* name = archive_entry_pathname_utf8(entry)) return name;
-  return {};
+// A name too long to keep, as notes show it: its start and its length.
+std::string ShortName(const char* name, std::size_t length) {
+  std::size_t keep = std::min(length, kShortName);
+  // Not through the middle of a UTF-8 sequence.
+  while (keep > 0 && keep < length && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) {
+    --keep;
+  }
+  return std::string(name, keep) + "\u2026 (" + std::to_string(length) + " bytes)";
 }
 
 // The entry's path as folder components, or why it is left out.
@@ -127,42 +217,28 @@ CleanPath Clean(std::string name) {
     clean.unsafe = "an absolute path (a drive letter)";
     return clean;
   }
-  if (name.size() > kMaxName) {
-    clean.unsafe = "a path longer than " + std::to_string(kMaxName) + " bytes";
-    return clean;
-  }
   std::size_t start = 0;
   while (start <= name.size()) {
     std::size_t slash = name.find('/', start);
     if (slash == std::string::npos) slash = name.size();
-    const std::string component = name.substr(start, slash - start);
+    const std::string_view component(name.data() + start, slash - start);
     start = slash + 1;
     if (component.empty() || component == ".") continue;
     if (component == "..") {
       clean.unsafe = "a '..' component";
       return clean;
     }
-    if (component.size() > NAME_MAX) {
-      clean.unsafe = "a name longer than " + std::to_string(NAME_MAX) + " bytes";
+    if (component.size() > kMaxComponent) {
+      clean.unsafe = "a name longer than " + std::to_string(kMaxComponent) + " bytes";
       return clean;
     }
-    clean.components.push_back(component);
-  }
-  if (clean.components.size() > kMaxDepth) {
-    clean.unsafe = "more than " + std::to_string(kMaxDepth) + " folders deep";
+    if (clean.components.size() == kMaxDepth) {
+      clean.unsafe = "more than " + std::to_string(kMaxDepth) + " folders deep";
+      return clean;
+    }
+    clean.components.emplace_back(component);
   }
   return clean;
-}
-
-std::string Join(const std::vector<std::string>& components, std::size_t count) {
-  std::string path;
-  for (std::size_t i = 0; i < count; ++i) path += components[i] + "/";
-  return path;
-}
-
-bool SafeComponent(const std::string& component) {
-  return !component.empty() && component != "." && component != ".." &&
-         component.find('/') == std::string::npos;
 }
 
 // Whether an entry is anything but a plain file or folder, and what.
@@ -187,73 +263,11 @@ std::string UnsafeType(struct archive_entry* entry) {
   }
 }
 
-// Writes entries under the private folder's descriptor and nowhere else.
-class Writer {
- public:
-  explicit Writer(int rootFd) : rootFd_(rootFd) { folders_.insert(""); }
-  ~Writer() { CloseCached(); }
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-
-  // The descriptor of the folder made of the first count components, made where missing;
-  // -1 with why set when something else is in the way.
-  int Folder(const std::vector<std::string>& components, std::size_t count, std::string& why) {
-    const std::string key = Join(components, count);
-    if (count == 0) return rootFd_;
-    if (cachedFd_ >= 0 && key == cachedKey_) return cachedFd_;
-    CloseCached();
-    // Clean() has made sure of this; a second guard costs nothing where a slip would cost
-    // a write outside the folder.
-    for (std::size_t i = 0; i < components.size(); ++i) {
-      if (!SafeComponent(components[i])) {
-        why = "an unsafe name";
-        return -1;
-      }
-    }
-    int current = rootFd_;
-    for (std::size_t i = 0; i < count; ++i) {
-      mkdirat(current, components[i].c_str(), 0700);
-      const int next =
-          openat(current, components[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const int error = errno;
-      if (current != rootFd_) close(current);
-      if (next < 0) {
-        why = error == ENOTDIR ? "a file of the same name is in the way of its folder"
-                               : std::string("its folder cannot be made: ") + std::strerror(error);
-        return -1;
-      }
-      current = next;
-      folders_.insert(Join(components, i + 1));
-    }
-    cachedFd_ = current;
-    cachedKey_ = key;
-    return current;
-  }
-
-  // Every folder made, relative, with a trailing "/"; "" is the top.
-  const std::set<std::string>& folders() const { return folders_; }
-
- private:
-  void CloseCached() {
-    if (cachedFd_ >= 0) close(cachedFd_);
-    cachedFd_ = -1;
-    cachedKey_.clear();
-  }
-
-  int rootFd_;
-  int cachedFd_ = -1;
-  std::string cachedKey_;
-  std::set<std::string> folders_;
-};
-
 class Unpacker {
  public:
   Unpacker(const Source& source, const UnpackOptions& options, PrivateFolder& folder)
-      : source_(source), options_(options), folder_(folder), writer_(folder.fd()) {
-    struct statvfs space {};
-    freeBytes_ = fstatvfs(folder.fd(), &space) == 0
-                     ? static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize
-                     : UINT64_MAX;
+      : source_(source), options_(options), folder_(folder), target_(folder) {
+    folders_.insert("");
   }
 
   void Run() {
@@ -265,94 +279,156 @@ class Unpacker {
       if (status == ARCHIVE_EOF) break;
       if (status == ARCHIVE_RETRY && ++retries < 100) continue;
       if (status == ARCHIVE_FATAL || status == ARCHIVE_RETRY) {
-        if (names_.empty()) {
+        if (entries_ == 0) {
           throw ArchiveError("cannot read " + Quoted(source_.name) + ": " + ReaderError(a));
         }
-        AddNote(NoteKind::Damaged, "", "the rest of the archive cannot be read: " + ReaderError(a));
+        NoteRest(a);
         break;
       }
       format_ = archive_format(a);
-      const std::string name = EntryName(entry);
-      names_.push_back(name);
-      if (names_.size() > options_.limits.maxEntries) {
+      ++entries_;
+      CheckCounts(a);
+      // The name is measured where libarchive holds it, and copied only if it is kept.
+      const char* raw = archive_entry_pathname(entry);
+      if (!raw) raw = archive_entry_pathname_utf8(entry);
+      if (!raw) raw = "";
+      const std::size_t length = std::strlen(raw);
+      nameBytes_ += length;
+      if (nameBytes_ > options_.limits.maxNameBytes) {
         throw ArchiveError(Quoted(source_.name) + " holds more than " +
-                           std::to_string(options_.limits.maxEntries) + " entries");
+                           Size(options_.limits.maxNameBytes) + " of entry names");
       }
-      if (status == ARCHIVE_FAILED) {
-        AddNote(NoteKind::Damaged, name, "cannot be read: " + ReaderError(a));
+      if (length > kMaxName) {
+        lastName_ = ShortName(raw, length);
+        AddNote(NoteKind::Unsafe, lastName_,
+                "a path longer than " + std::to_string(kMaxName) + " bytes");
+        if (!Drain(a)) break;
         continue;
       }
-      if (!Entry(a, entry, name)) break;
+      lastName_.assign(raw, length);
+      if (status == ARCHIVE_FAILED) {
+        AddNote(NoteKind::Damaged, lastName_, "cannot be read: " + ReaderError(a));
+        if (!Drain(a)) break;
+        continue;
+      }
+      if (!Entry(a, entry, lastName_)) break;
     }
-    if (!hasHighBytes_ || (format_ & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP) return;
+    if (highNames_.empty() || (format_ & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_ZIP) return;
     NoteConvertedNames();
   }
 
   std::vector<Note>& notes() { return notes_; }
-  const Writer& writer() const { return writer_; }
+  std::uint64_t entries() const { return entries_; }
+  // Every folder made, relative, with a trailing "/"; "" is the top.
+  const std::set<std::string>& folders() const { return folders_; }
 
  private:
-  void AddNote(NoteKind kind, const std::string& entry, const std::string& reason) {
-    notes_.push_back({kind, entry, reason});
+  void AddNote(NoteKind kind, const std::string& entry, const std::string& reason,
+               bool rest = false) {
+    notes_.push_back({kind, entry, reason, rest});
     if (options_.onNote) options_.onNote(notes_.back());
   }
+
+  // Nothing after the last entry read can be read.
+  void NoteRest(struct archive* a) { AddNote(NoteKind::Damaged, lastName_, ReaderError(a), true); }
 
   // False when nothing more can be read from the archive.
   bool Entry(struct archive* a, struct archive_entry* entry, const std::string& name) {
     if (std::any_of(name.begin(), name.end(), [](char c) { return c & 0x80; })) {
-      hasHighBytes_ = true;
+      highNames_.emplace_back(entries_ - 1, name);
     }
     if (const std::string type = UnsafeType(entry); !type.empty()) {
       AddNote(NoteKind::Unsafe, name, type);
-      return true;
+      return Drain(a);
     }
     const CleanPath path = Clean(name);
     if (!path.unsafe.empty()) {
       AddNote(NoteKind::Unsafe, name, path.unsafe);
-      return true;
+      return Drain(a);
     }
     const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
     if (path.components.empty()) {
       // "./" is the archive's own top, which every tar made with "tar -C dir ." holds.
       if (!folder) AddNote(NoteKind::Unsafe, name, "a name that is empty after cleaning");
-      return true;
+      return Drain(a);
     }
     if (archive_entry_is_encrypted(entry)) {
       AddNote(NoteKind::Damaged, name, "encrypted");
+      return Drain(a);
+    }
+    const auto made = [&](std::size_t depth) { FolderMade(a, path.components, depth); };
+    WriteResult result = folder ? target_.MakeFolder(path.components, path.components.size(), made)
+                                : target_.CreateFile(path.components, made);
+    if (!result) {
+      LeftOut(name, result);
+      return Drain(a);
+    }
+    if (folder) return Drain(a);
+    ++files_;
+    CheckCounts(a);
+    const std::optional<std::string> damage = CopyData(a);
+    if (!damage) {
+      target_.Close();
       return true;
     }
-    std::string why;
-    if (folder) {
-      if (writer_.Folder(path.components, path.components.size(), why) < 0) {
-        AddNote(NoteKind::Unsafe, name, why);
-      }
-      return true;
-    }
-    const int parent = SafeComponent(path.components.back())
-                           ? writer_.Folder(path.components, path.components.size() - 1, why)
-                           : -1;
-    if (parent < 0) {
-      AddNote(NoteKind::Unsafe, name, why.empty() ? "an unsafe name" : why);
-      return true;
-    }
-    const char* file = path.components.back().c_str();
-    const int fd = openat(parent, file, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      AddNote(NoteKind::Unsafe, name,
-              errno == EEXIST ? "an entry of the same name came before it"
-                              : std::string("cannot be made: ") + std::strerror(errno));
-      return true;
-    }
-    const std::optional<std::string> damage = CopyData(a, fd);
-    close(fd);
-    if (!damage) return true;
-    unlinkat(parent, file, 0);
+    target_.Discard();
     AddNote(NoteKind::Damaged, name, *damage);
     return !fatal_;
   }
 
-  // Streams the entry's data into fd, measuring as it comes. Returns what damaged it.
-  std::optional<std::string> CopyData(struct archive* a, int fd) {
+  void LeftOut(const std::string& name, const WriteResult& result) {
+    if (result.kind == WriteResult::Kind::Full) Full(result.why);
+    AddNote(NoteKind::Unsafe, name, result.why);
+  }
+
+  [[noreturn]] void Full(const std::string& why) {
+    throw ArchiveError("cannot unpack " + Quoted(source_.name) + " into " +
+                       quote::ForTerminal(folder_.path()) + ": " + why);
+  }
+
+  // A folder made, named by the first depth components: counted as an entry and a block,
+  // and remembered for finding the issue root.
+  void FolderMade(struct archive* a, const std::vector<std::string>& components,
+                  std::size_t depth) {
+    std::string path;
+    for (std::size_t i = 0; i < depth; ++i) path += components[i] + "/";
+    folders_.insert(std::move(path));
+    ++foldersMade_;
+    total_ += options_.limits.folderBytes;
+    CheckCounts(a);
+  }
+
+  // Reads the entry's data to its end without keeping it, counting it all: left out or not,
+  // every byte the archive makes this process decompress is counted.
+  bool Drain(struct archive* a) {
+    std::uint64_t end = 0;
+    for (;;) {
+      const void* block = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      const int status = archive_read_data_block(a, &block, &size, &offset);
+      if (status == ARCHIVE_EOF) return true;
+      if (status == ARCHIVE_FATAL) {
+        NoteRest(a);
+        return false;
+      }
+      if (status != ARCHIVE_OK) return true;
+      Count(a, offset, size, end);
+    }
+  }
+
+  void Count(struct archive* a, la_int64_t offset, std::size_t size, std::uint64_t& end) {
+    const std::uint64_t blockEnd =
+        static_cast<std::uint64_t>(std::max<la_int64_t>(offset, 0)) + size;
+    if (blockEnd > end) {
+      total_ += blockEnd - end;
+      end = blockEnd;
+    }
+    CheckCounts(a);
+  }
+
+  // Streams the entry's data into the file made for it. Returns what damaged it.
+  std::optional<std::string> CopyData(struct archive* a) {
     std::uint64_t end = 0;
     for (;;) {
       const void* block = nullptr;
@@ -365,40 +441,41 @@ class Unpacker {
         return ReaderError(a);
       }
       if (offset < 0) return std::string("a data block at a negative offset");
-      const std::uint64_t blockEnd = static_cast<std::uint64_t>(offset) + size;
-      if (blockEnd > end) {
-        total_ += blockEnd - end;
-        end = blockEnd;
-        CheckLimits(a);
-      }
-      const char* bytes = static_cast<const char*>(block);
-      while (size > 0) {
-        const ssize_t written = pwrite(fd, bytes, size, offset);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-          throw ArchiveError("cannot unpack " + Quoted(source_.name) + " into " + folder_.path() +
-                             ": " + std::strerror(errno));
-        }
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-        offset += written;
+      Count(a, offset, size, end);
+      if (WriteResult result = target_.Write(block, size, static_cast<std::uint64_t>(offset));
+          !result) {
+        Full(result.why);
       }
     }
   }
 
-  void CheckLimits(struct archive* a) {
+  // Every limit, on what has been spent so far. The decompressed stream (tar's headers and
+  // long names, skipped data) counts as well as the entries' data.
+  void CheckCounts(struct archive* a) {
     const Limits& limits = options_.limits;
-    if (total_ > limits.maxBytes) {
+    if (entries_ + foldersMade_ > limits.maxEntries) {
+      throw ArchiveError(Quoted(source_.name) + " holds more than " +
+                         std::to_string(limits.maxEntries) + " entries and folders");
+    }
+    if (files_ + foldersMade_ > target_.FreeFiles()) {
+      throw ArchiveError(Quoted(source_.name) + " unpacks to more than the " +
+                         std::to_string(target_.FreeFiles()) + " files free in " +
+                         quote::ForTerminal(PrivateBaseOf(folder_.path())));
+    }
+    const std::uint64_t spent = std::max<std::uint64_t>(
+        total_, static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(a, 0), 0)));
+    if (spent > limits.maxBytes) {
       throw ArchiveError(Quoted(source_.name) + " unpacks to more than " + Size(limits.maxBytes));
     }
-    if (total_ > freeBytes_) {
-      throw ArchiveError(Quoted(source_.name) + " unpacks to more than the " + Size(freeBytes_) +
-                         " free in " + PrivateBaseOf(folder_.path()));
+    if (total_ > target_.FreeBytes()) {
+      throw ArchiveError(Quoted(source_.name) + " unpacks to more than the " +
+                         Size(target_.FreeBytes()) + " free in " +
+                         quote::ForTerminal(PrivateBaseOf(folder_.path())));
     }
-    if (total_ > limits.ratioAfter) {
+    if (spent > limits.ratioAfter) {
       const auto read =
           static_cast<std::uint64_t>(std::max<la_int64_t>(archive_filter_bytes(a, -1), 1));
-      if (total_ / limits.maxRatio > read) {
+      if (spent / limits.maxRatio > read) {
         throw ArchiveError(Quoted(source_.name) + " expands more than " +
                            std::to_string(limits.maxRatio) +
                            " times: refused as a decompression bomb");
@@ -411,8 +488,9 @@ class Unpacker {
     return slash == std::string::npos ? folder : folder.substr(0, slash + 1);
   }
 
-  // A second look at the names, as stored: those that differ were converted from code page
-  // 437. libarchive does not tell which entries carry the UTF-8 flag.
+  // A second look at the names with bytes above ASCII, as stored: those that differ were
+  // converted from code page 437. libarchive does not tell which entries carry the UTF-8 flag.
+  // Only headers are read: a zip's data is skipped by its stored size, undecoded.
   void NoteConvertedNames() {
     Reader reader(nullptr, archive_read_free);
     try {
@@ -421,25 +499,34 @@ class Unpacker {
       return;
     }
     struct archive_entry* entry = nullptr;
-    for (std::size_t i = 0; i < names_.size(); ++i) {
+    auto next = highNames_.begin();
+    for (std::uint64_t i = 0; next != highNames_.end() && i < entries_; ++i) {
       const int status = archive_read_next_header(reader.get(), &entry);
       if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return;
-      if (EntryName(entry) != names_[i]) {
-        AddNote(NoteKind::Converted, names_[i], "its name was read as code page 437 (DOS)");
+      if (i != next->first) continue;
+      const char* stored = archive_entry_pathname(entry);
+      if (!stored || next->second != stored) {
+        AddNote(NoteKind::Converted, next->second, "its name was read as code page 437 (DOS)");
       }
+      ++next;
     }
   }
 
   const Source& source_;
   const UnpackOptions& options_;
   PrivateFolder& folder_;
-  Writer writer_;
+  UnpackTarget target_;
+  std::set<std::string> folders_;
   std::vector<Note> notes_;
-  std::vector<std::string> names_;  // every entry's name, in archive order
+  // The entries whose names hold bytes above ASCII, by their place in the archive.
+  std::vector<std::pair<std::uint64_t, std::string>> highNames_;
+  std::string lastName_;
+  std::uint64_t entries_ = 0;
+  std::uint64_t files_ = 0;
+  std::uint64_t foldersMade_ = 0;
+  std::uint64_t nameBytes_ = 0;
   std::uint64_t total_ = 0;
-  std::uint64_t freeBytes_;
   int format_ = 0;
-  bool hasHighBytes_ = false;
   bool fatal_ = false;
 };
 
@@ -459,10 +546,12 @@ std::unique_ptr<UnpackedIssue> Unpack(const Source& source, const HoldsIssue& ho
   }
   Unpacker unpacker(source, options, *folder);
   unpacker.Run();
+  // A disc image starts with 32 KiB of zeros, which tar reads as an empty archive.
+  if (unpacker.entries() == 0) RefuseOtherFormat(source);
 
   // The shallowest folders that hold an issue; only one may.
   std::map<std::size_t, std::vector<std::string>> byDepth;
-  for (const std::string& f : unpacker.writer().folders()) byDepth[Depth(f)].push_back(f);
+  for (const std::string& f : unpacker.folders()) byDepth[Depth(f)].push_back(f);
   for (const auto& [depth, folders] : byDepth) {
     std::vector<std::string> found;
     for (const std::string& f : folders) {
@@ -514,12 +603,15 @@ std::unique_ptr<UnpackedIssue> UnpackIssue(const void* data, std::size_t size,
 }
 
 std::string DescribeNote(const Note& note) {
-  const std::string entry = note.entry.empty() ? "" : Quoted(note.entry) + ": ";
+  const std::string entry = note.entry.empty() ? "" : quote::Quoted(note.entry) + ": ";
   switch (note.kind) {
     case NoteKind::Unsafe:
       return "left out " + entry + note.reason;
     case NoteKind::Damaged:
-      return (note.entry.empty() ? "" : "left out " + entry) + note.reason;
+      if (note.rest) {
+        return "the entries after " + quote::Quoted(note.entry) + " cannot be read: " + note.reason;
+      }
+      return "left out " + entry + note.reason;
     case NoteKind::Converted:
       return "converted " + entry + note.reason;
   }

@@ -1,12 +1,18 @@
-// An issue packed in an archive (zip, 7z, lha, rar, tar with any compression), unpacked into
-// a private folder so the rest of the program sees the folder and nothing else.
+// An issue packed in an archive (zip, 7z, lha, rar, tar plain or compressed with gzip, bzip2,
+// xz, lzma, lzip, zstd, lz4 or compress), unpacked into a private folder so the rest of the
+// program sees the folder and nothing else. Other formats libarchive knows (cpio, iso9660,
+// xar, ar, cab, warc, mtree) are refused by name: issues are not shipped in them.
 //
-// The type is recognised by content, never by name. Whatever the archive says, nothing is
-// written outside the private folder: every file is created relative to the folder's
-// descriptor, component by component, with O_NOFOLLOW and O_EXCL, and no link is ever made.
+// The type is recognised by content, never by name, and decoded in this process only: no
+// filter that would run an outside program is ever enabled. Whatever the archive says,
+// nothing is written outside the private folder (unpack_target.h) and no link is made.
 // Entries that could lead elsewhere (absolute paths, "..", links, devices, FIFOs, sockets,
-// names empty after cleaning) and entries that cannot be read are left out and reported as
-// notes. Sizes are measured on the data as it is written, never taken from the archive.
+// names empty after cleaning or too long) and entries that cannot be read are left out and
+// reported as notes.
+//
+// Everything an archive can cost is counted where it is spent: every decompressed byte,
+// those of left-out entries included; entries and the folders they make; the bytes of
+// their names; free bytes and free files where the folder lies.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +34,10 @@ struct Limits {
   // archive bytes read so far: a decompression bomb is stopped early.
   std::uint64_t ratioAfter = std::uint64_t{16} << 20;
   std::uint64_t maxRatio = 200;
+  // All entries' names together, as read; a name is never stored before its length is known.
+  std::uint64_t maxNameBytes = std::uint64_t{32} << 20;
+  // What a folder made is counted as against maxBytes and the free room: one block.
+  std::uint64_t folderBytes = 4096;
 };
 
 enum class NoteKind {
@@ -38,12 +48,17 @@ enum class NoteKind {
 
 struct Note {
   NoteKind kind;
-  std::string entry;   // the entry's name in the archive, as far as it can be read
+  // The entry's name in the archive, as far as it can be read; a name too long to keep is
+  // shortened, with its length said ("a/b/c… (1048576 bytes)").
+  std::string entry;
   std::string reason;  // in words, e.g. "a symbolic link"
+  // Damaged only: the entry itself is unpacked, but none of those after it could be read.
+  bool rest = false;
 };
 
-// The archive as a whole is refused or cannot be read. The message is one line naming the
-// archive, and nothing of it is left on disk.
+// The archive as a whole is refused or cannot be read, a limit is reached, or the disk refuses
+// more. The message is one line naming the archive (names in it quoted for a terminal), and
+// nothing of it is left on disk.
 class ArchiveError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -93,7 +108,8 @@ std::unique_ptr<UnpackedIssue> UnpackIssue(const void* data, std::size_t size,
                                            const HoldsIssue& holdsIssue,
                                            const UnpackOptions& options = {});
 
-// The note as one line for stderr: "left out 'a/../b': a '..' component".
+// The note as one line for stderr: "left out 'a/../b': a '..' component", the name quoted
+// for a terminal.
 std::string DescribeNote(const Note& note);
 
 }  // namespace fw::archive

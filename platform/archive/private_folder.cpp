@@ -147,8 +147,14 @@ PrivateFolder::PrivateFolder(const std::string& base, Guardian guardian) : base_
       sigaction(signal, &ignore, nullptr);
     }
     close(ends[1]);
-    dup2(ends[0], 3);
-    dup2(baseFd_, 4);
+    // Both descriptors are moved clear of 3 and 4 first: either may be 3 or 4 already, and
+    // dup2 onto it would close the other before it is copied.
+    const int pipeEnd = fcntl(ends[0], F_DUPFD, 5);
+    const int base = fcntl(baseFd_, F_DUPFD, 5);
+    if (pipeEnd < 0 || base < 0 || dup2(pipeEnd, 3) != 3 || dup2(base, 4) != 4) _exit(1);
+    // A session of its own: a signal to the program's process group (Ctrl-C, a shell's
+    // "kill -9 %1") or the terminal's hang-up does not reach the guardian.
+    setsid();
     // Hold none of the parent's files open, its output pipes above all, so a reader of
     // the parent's output sees end-of-file when the parent ends.
     const int null = open("/dev/null", O_RDWR);

@@ -6,6 +6,10 @@
 // Locking: SDL holds the device lock while the callback runs, so every UI call that
 // touches the current channel, the tail or a module's libopenmpt state takes the
 // same lock (SDL_LockAudioDevice). Loading and reading files happen outside it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/audio/bass.h"
 
 #include <SDL.h>
@@ -496,8 +500,14 @@ Channel* FindChannel(BassDword handle) {
 
 std::uint64_t file_bytes_read = 0;
 
-bool ReadExactly(std::ifstream& in, std::byte* to, std::size_t bytes) {
-  if (!in.read(reinterpret_cast<char*>(to), static_cast<std::streamsize>(bytes))) return false;
+bool ReadExactly(int fd, std::byte* to, std::size_t bytes) {
+  std::size_t done = 0;
+  while (done < bytes) {
+    const auto got = read(fd, to + done, static_cast<unsigned>(std::min<std::size_t>(bytes - done, 1u << 30)));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
   file_bytes_read += bytes;
   return true;
 }
@@ -505,27 +515,32 @@ bool ReadExactly(std::ifstream& in, std::byte* to, std::size_t bytes) {
 // Reads the module part of a file. A file too large is refused by its size, and
 // one whose first bytes libopenmpt does not recognise after reading only those:
 // a music folder may hold an archive or a video, and the automatic advance may
-// come back to it again and again.
+// come back to it again and again. (POSIX calls, which take UTF-8 names everywhere.)
 bool ReadFile(const char* path, BassQword offset, BassDword length, std::vector<std::byte>* data) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) return Fail(std::string(path) + ": " + std::strerror(errno));
-  const std::streamoff end = in.tellg();
-  if (end < 0 || offset > static_cast<BassQword>(end)) {
-    return Fail(std::string(path) + ": offset beyond the end of the file");
-  }
-  BassQword size = static_cast<BassQword>(end) - offset;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(std::string(path) + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return Fail(std::string(path) + ": " + std::strerror(errno));
+  const auto end = static_cast<BassQword>(info.st_size);
+  if (offset > end) return Fail(std::string(path) + ": offset beyond the end of the file");
+  BassQword size = end - offset;
   if (length != 0) size = std::min<BassQword>(size, length);
   if (size > kMaxModuleBytes) return Fail(std::string(path) + ": larger than 256 MiB");
   const std::size_t head =
       std::min<std::size_t>(static_cast<std::size_t>(size), ProbeHeaderBytes());
   data->resize(head);
-  in.seekg(static_cast<std::streamoff>(offset));
-  if (!ReadExactly(in, data->data(), head)) return Fail(std::string(path) + ": read error");
+  if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0 || !ReadExactly(fd, data->data(), head)) {
+    return Fail(std::string(path) + ": read error");
+  }
   if (ProbeModuleHeader(*data, size) == ProbeResult::kNotModule) {
     return Fail(std::string(path) + ": not a module libopenmpt can play");
   }
   data->resize(static_cast<std::size_t>(size));
-  if (!ReadExactly(in, data->data() + head, data->size() - head)) {
+  if (!ReadExactly(fd, data->data() + head, data->size() - head)) {
     return Fail(std::string(path) + ": read error");
   }
   return true;

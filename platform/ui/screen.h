@@ -145,6 +145,7 @@ class Screen {
   // The "." rule of the error box.
   static std::string ErrorText(const std::string& message);
   const Dialog* CurrentDialog() const { return dialogs_.empty() ? nullptr : &dialogs_.front(); }
+  std::size_t DialogCount() const { return dialogs_.size(); }
   void DismissDialog();  // presses OK on the current box
   std::function<void()> OnDialogClosed;
 

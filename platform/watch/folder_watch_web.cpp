@@ -6,12 +6,17 @@
 
 namespace fw::watch {
 
-FolderWatch::FolderWatch(const std::string& root, int depth, WatchTimes times)
-    : root_(root), depth_(depth), times_(times) {
+struct FolderWatch::State {
+  std::string root;
+};
+
+FolderWatch::FolderWatch(const std::string&, int, WatchTimes) {
   throw std::runtime_error("an issue in the browser cannot be watched");
 }
 FolderWatch::~FolderWatch() = default;
-Burst FolderWatch::WaitForBurst() { return Burst{{}, false, true}; }
+Burst FolderWatch::WaitForBurst() { return Burst{{}, {}, false, false, true, true}; }
 void FolderWatch::Stop() {}
+const std::string& FolderWatch::Root() const { return state_->root; }
+std::size_t FolderWatch::WatchedFolders() const { return 0; }
 
 }  // namespace fw::watch

@@ -9,11 +9,18 @@
     document.addEventListener(type, function () { gestured = true; }, { capture: true, once: true });
   });
   var Real = window.AudioContext;
+  var contexts = [];
   var Held = function (options) {
     var context = new Real(options);
     if (!gestured) context.suspend();
+    contexts.push(context);
     return context;
   };
+  // The page turns touches into presses of its own, which a browser does not
+  // count as gestures; the lift of the finger itself does.
+  document.addEventListener('touchend', function () {
+    contexts.forEach(function (c) { if (c.state === 'suspended') c.resume(); });
+  }, { capture: true });
   Held.prototype = Real.prototype;
   window.AudioContext = Held;
 })();

@@ -40,7 +40,9 @@ Module['preRun'].push(function () {
         if (size < 0) {
           if (path !== '/') FS.mkdirTree(path);
         } else {
-          lazyFile(path, size, base + entry[0].split('/').map(encodeURIComponent).join('/'));
+          // A third field is the file's address when it is not beside the page
+          // (a shelf's issues share the fonts).
+          lazyFile(path, size, base + (entry[2] || entry[0].split('/').map(encodeURIComponent).join('/')));
         }
       });
       removeRunDependency('fernwick-manifest');

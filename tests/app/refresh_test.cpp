@@ -296,6 +296,49 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
          EXPECT_EQ(f.Music.CurrentTrack, 1);
          EXPECT_EQ(f.Music.Playlist[1].Path, t.Music("A/m2.it"));
        }},
+      {"files added above the first visible line: that file stays first",
+       [](R& t) {
+         for (int i = 10; i < 35; ++i)
+           t.Picture("MAG/HIRES/CAT/f" + std::to_string(i) + ".png", 2, 2);
+       },
+       [](R& t, F& f) {
+         t.OpenCategory(&F::Image4Click, 0);
+         f.ListTop = 5;
+         f.FillFileList();
+         t.PressLine(2);
+         ASSERT_EQ(f.SelectedIndex, 7);
+       },
+       [](R& t) {
+         t.Picture("MAG/HIRES/CAT/a.png", 2, 2);
+         t.Picture("MAG/HIRES/CAT/b.png", 2, 2);
+         fs::remove(t.At("MAG/HIRES/CAT/f10.png"));
+         fs::remove(t.At("MAG/HIRES/CAT/f15.png"));  // the first visible file itself
+       },
+       [](R&, F& f) {
+         EXPECT_EQ(f.ListTop, 6);
+         EXPECT_EQ(f.Label2.Text().substr(0, 7), "f16.png");
+         EXPECT_EQ(f.SelectedIndex, 7) << "f17.png";
+         EXPECT_EQ(f.HighlightedRow(), 1);
+       }},
+      {"the playing module replaced: it plays on; Play starts the new version",
+       [](R& t) {
+         t.Tune("MAG/MUSIC/A/m1.it", "one");
+         t.Tune("MAG/MUSIC/A/m2.it", "two");
+       },
+       [](R&, F& f) { ASSERT_EQ(f.Label3.Text(), "A - one"); },
+       [](R& t) {
+         t.Tune("MAG/MUSIC/A/m1.new", "one, again");
+         fs::rename(t.At("MAG/MUSIC/A/m1.new"), t.At("MAG/MUSIC/A/m1.it"));
+       },
+       [](R&, F& f) {
+         EXPECT_EQ(BASS_ChannelIsActive(f.MusicHandle), kBassActivePlaying) << "uninterrupted";
+         EXPECT_EQ(f.Label3.Text(), "A - one");
+         f.Image11Click();
+         EXPECT_EQ(f.Label3.Text(), "A - one, again");
+         EXPECT_EQ(f.Music.CurrentTrack, 0);
+         f.Image11Click();  // loaded once: Play plays it again as designed
+         EXPECT_EQ(f.Label3.Text(), "A - one, again");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -354,6 +397,60 @@ TEST_F(RefreshTest, ChangesWaitForHeldButtonsAndOpenBoxesThenCountOnce) {
   // Nothing pending: a release alone refreshes nothing.
   Click(100, 400);
   EXPECT_EQ(f.RefreshCount(), 4);
+}
+
+// An open category renamed is followed to its new name, with its scroll and selection.
+TEST_F(RefreshTest, ARenamedOpenCategoryIsFollowed) {
+  for (int i = 10; i < 30; ++i) Picture("MAG/HIRES/CAT/f" + std::to_string(i) + ".png", 2, 2);
+  Picture("MAG/HIRES/ZED/z.png", 2, 2);
+  app::TForm1& f = Create();
+  OpenCategory(&app::TForm1::Image4Click, 0);
+  f.ListTop = 4;
+  f.FillFileList();
+  PressLine(1);
+  const std::string from = folder_.Folder() + "MAG/HIRES/CAT", to = folder_.Folder() + "MAG/HIRES/PICS";
+  fs::rename(from, to);
+  f.TreeChanged({.renamedFolders = {{from, to}}});
+  EXPECT_EQ(f.CategoryFolder.Directory(), to);
+  EXPECT_EQ(f.FileList.Count(), 20);
+  EXPECT_EQ(f.ListTop, 4);
+  EXPECT_EQ(f.SelectedIndex, 5);
+  EXPECT_EQ(f.SectionLister.Subfolders(), (std::vector<std::string>{"PICS", "ZED"}));
+  // And later edits in it are seen.
+  Picture("MAG/HIRES/PICS/a.png", 2, 2);
+  f.TreeChanged();
+  EXPECT_EQ(f.FileList.Count(), 21);
+  EXPECT_EQ(f.ListTop, 5);
+}
+
+// A box a refresh opened is closed by the next change, which is then followed; a box the
+// reader caused holds the change back until it is closed.
+TEST_F(RefreshTest, ABoxFromARefreshDoesNotHoldTheNextOneBack) {
+  Picture("MAG/HIRES/CAT/b.png", 64, 48, 0xFF0000FFu);
+  app::TForm1& f = Create();
+  OpenCategory(&app::TForm1::Image4Click, 0);
+  PressLine(0);
+  folder_.AddFile("MAG/HIRES/CAT/b.png", std::string("\x89PNG\r\n\x1a\n", 8));
+  f.TreeChanged();
+  ASSERT_NE(f.window.CurrentDialog(), nullptr);
+  Replace("MAG/HIRES/CAT/b.png", 64, 48, 0xFFFFFF00u);
+  f.TreeChanged();
+  EXPECT_EQ(f.window.CurrentDialog(), nullptr);
+  EXPECT_EQ(f.RefreshCount(), 2);
+  EXPECT_EQ(f.Image8.GetPicture()->At(1, 1), 0xFFFFFF00u);
+
+  // A press that fails opens a box of the reader's own.
+  folder_.AddFile("MAG/HIRES/CAT/c.txt", "text");
+  f.TreeChanged();
+  PressLine(1);
+  ASSERT_NE(f.window.CurrentDialog(), nullptr);
+  Replace("MAG/HIRES/CAT/b.png", 64, 48, 0xFF00FF00u);
+  f.TreeChanged();
+  EXPECT_NE(f.window.CurrentDialog(), nullptr) << "the reader's box stays";
+  EXPECT_EQ(f.RefreshCount(), 3);
+  f.window.DismissDialog();
+  EXPECT_EQ(f.RefreshCount(), 4);
+  EXPECT_EQ(f.Image8.GetPicture()->At(1, 1), 0xFF00FF00u);
 }
 
 }  // namespace

@@ -660,7 +660,9 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
       // A file is read as an archive.
       {file, 2, "", "fernwick-check: cannot read '" + file + "': Unrecognized archive format\n"},
       {"--help", 0,
-       "Usage: fernwick-check [--json] [--no-cache] [--watch] ISSUE-FOLDER | ISSUE-ARCHIVE\n", ""},
+       "Usage: fernwick-check [--json] [--no-cache] [--watch [--full]] ISSUE-FOLDER | ISSUE-ARCHIVE\n",
+       ""},
+      {"--full " + tree.Root(), 2, "", "fernwick-check: --full goes with --watch\n"},
       {"--watch " + file, 2, "",
        "fernwick-check: --watch follows an issue folder as it is edited; '" + file +
            "' is not a folder, so there is nothing to edit\n"},
@@ -688,70 +690,129 @@ TEST(CheckerCommandLineTest, ExitStatusAndMessages) {
   }
 }
 
-// --watch: a report at once, then one after each burst of edits, each headed by what
-// changed in the problems.
-TEST(CheckerCommandLineTest, WatchReportsAgainAfterEachBurstOfEdits) {
-  TempTree tree;
-  MakeCleanIssue(tree);
-  static const TempTree cache;
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    setenv("XDG_CACHE_HOME", cache.Root().c_str(), 1);
-    execl(FERNWICK_CHECK, FERNWICK_CHECK, "--watch", tree.Root().c_str(), nullptr);
-    _exit(127);
+// fernwick-check --watch running in the background, its standard output read as it comes.
+class Watching {
+ public:
+  explicit Watching(const std::vector<std::string>& args) {
+    static const TempTree cache;
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    child_ = fork();
+    if (child_ == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      setenv("XDG_CACHE_HOME", cache.Root().c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(FERNWICK_CHECK), const_cast<char*>("--watch")};
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(FERNWICK_CHECK, argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    fd_ = out[0];
   }
-  close(out[1]);
-  std::string text;
-  std::size_t seen = 0;  // where the last piece found ends
+  ~Watching() {
+    kill(child_, SIGTERM);
+    int status = 0;
+    waitpid(child_, &status, 0);
+    close(fd_);
+  }
+  Watching(const Watching&) = delete;
+  Watching& operator=(const Watching&) = delete;
+
   // Reads until `piece` comes after the last piece found, or a deadline passes.
-  auto until = [&](const std::string& piece) {
+  bool Until(const std::string& piece) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
-      const std::size_t at = text.find(piece, seen);
+      const std::size_t at = text.find(piece, seen_);
       if (at != std::string::npos) {
-        seen = at + piece.size();
+        seen_ = at + piece.size();
         return true;
       }
       if (std::chrono::steady_clock::now() > deadline) return false;
-      pollfd p{out[0], POLLIN, 0};
+      pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 200) <= 0) continue;
       char buffer[4096];
-      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n <= 0) return false;
       text.append(buffer, static_cast<std::size_t>(n));
     }
-  };
-  struct Step {
-    std::function<void()> edit;
-    std::string heading;
-    std::string count;
-  };
-  const Step steps[] = {
-      {[] {}, ": first check, 0 problems\n", "Problems: 0\n"},
+  }
+  std::string text;
+
+ private:
+  pid_t child_ = -1;
+  int fd_ = -1;
+  std::size_t seen_ = 0;  // where the last piece found ends
+};
+
+struct WatchStep {
+  std::function<void()> edit;
+  std::vector<std::string> pieces;  // what the output must show next, in order
+};
+
+// --watch: a whole report at once, then after each burst only what changed: each problem
+// that came or went on its own line and the total. The folder is followed by its path.
+TEST(CheckerCommandLineTest, WatchPrintsWhatChangedAfterEachBurst) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  TempTree copy;
+  MakeCleanIssue(copy);
+  copy.File("MAG/ASCII/ART/notes.txt", "new");
+  const std::string away = tree.Root() + "-away";
+  Watching watching({tree.Root()});
+  const WatchStep steps[] = {
+      {[] {}, {": first check, 0 problems\n", "Problems: 0\n"}},
       {[&] {
          tree.File("MAG/HIRES/PICS/photo.tga");
          tree.File("MAG/HIRES/PICS/other.tga");
        },
-       ": +2 problems\n", "Problems: 2\n"},
-      {[&] { std::filesystem::remove(tree.Path("MAG/HIRES/PICS/photo.tga")); }, ": -1 problem\n",
-       "Problems: 1\n"},
-      {[&] { tree.File("MAG/ASCII/ART/notes.txt", "new"); }, ": +1 problem\n", "Problems: 2\n"},
+       {"+ MAG/HIRES/PICS/", "\nProblems: 2 (+2 problems)\n"}},
+      {[&] { std::filesystem::remove(tree.Path("MAG/HIRES/PICS/photo.tga")); },
+       {"\n- MAG/HIRES/PICS/photo.tga: ", "\nProblems: 1 (-1 problem)\n"}},
+      {[&] { std::filesystem::rename(tree.Root(), away); }, {": the folder is gone; waiting for it\n"}},
+      {[&] { std::filesystem::rename(away, tree.Root()); },
+       {": the folder is back\n", "Problems: 1 (no change in the problems)\n"}},
+      {[&] {
+         std::filesystem::remove_all(tree.Root());
+         std::filesystem::copy(copy.Root(), tree.Root(), std::filesystem::copy_options::recursive);
+       },
+       {"\n+ MAG/ASCII/ART/notes.txt: ", "\n- MAG/HIRES/PICS/other.tga: ",
+        "\nProblems: 1 (+1 problem, -1 problem)\n"}},
+      {[&] { tree.File("MAG/HIRES/PICS/late.tga"); },
+       {"\n+ MAG/HIRES/PICS/late.tga: ", "\nProblems: 2 (+1 problem)\n"}},
   };
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.heading);
+  for (const WatchStep& step : steps) {
+    SCOPED_TRACE(step.pieces.front());
     step.edit();
-    EXPECT_TRUE(until(step.heading)) << text;
-    EXPECT_TRUE(until(step.count)) << text;
+    for (const std::string& piece : step.pieces) EXPECT_TRUE(watching.Until(piece)) << watching.text;
   }
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(out[0]);
-  EXPECT_EQ(text.rfind("==== ", 0), 0u) << "each report starts with its heading";
+  EXPECT_EQ(watching.text.rfind("==== ", 0), 0u) << "the first report starts with its heading";
+  EXPECT_EQ(watching.text.find("Issue folder: ", watching.text.find("Problems: 0\n")),
+            std::string::npos)
+      << "one whole report";
+}
+
+// --watch --full: the whole report after each burst, headed by the change.
+TEST(CheckerCommandLineTest, WatchFullReportsAgainAfterEachBurst) {
+  TempTree tree;
+  MakeCleanIssue(tree);
+  Watching watching({"--full", tree.Root()});
+  const WatchStep steps[] = {
+      {[] {}, {": first check, 0 problems\n", "Problems: 0\n"}},
+      {[&] {
+         tree.File("MAG/HIRES/PICS/photo.tga");
+         tree.File("MAG/HIRES/PICS/other.tga");
+       },
+       {": +2 problems\nIssue folder: ", "Problems: 2\n"}},
+      {[&] { std::filesystem::remove(tree.Path("MAG/HIRES/PICS/photo.tga")); },
+       {": -1 problem\nIssue folder: ", "Problems: 1\n"}},
+  };
+  for (const WatchStep& step : steps) {
+    SCOPED_TRACE(step.pieces.front());
+    step.edit();
+    for (const std::string& piece : step.pieces) EXPECT_TRUE(watching.Until(piece)) << watching.text;
+  }
 }
 
 }  // namespace

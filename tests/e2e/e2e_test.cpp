@@ -916,6 +916,243 @@ TEST_F(WatchTest, TheViewFollowsEditsToTheIssue) {
   EXPECT_LE(burst, 2) << ProgramLog();
 }
 
+// --watch as issue makers really work: the issue in a folder of its own that build
+// scripts replace, slow saves, boxes, a module replaced, a category renamed, a list
+// scrolled. One run, one table; each row is followed by exactly one refresh.
+class WatchMakersTest : public WatchTest {
+ protected:
+  static int Count(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+    return n;
+  }
+  std::vector<std::string> Command(ServerSuite& suite) override {
+    issue_ = suite.workDir / "issue";
+    if (!fs::exists(issue_)) {
+      fs::create_directories(issue_);
+      fs::rename(suite.programCopy / "tidewell.png", issue_ / "tidewell.png");
+      fs::rename(suite.programCopy / "MAG", issue_ / "MAG");
+    }
+    return {(suite.programCopy / "fernwick").string(), issue_.string()};
+  }
+  fs::path issue_;
+};
+
+TEST_F(WatchMakersTest, TheViewFollowsTheWaysIssueMakersWork) {
+  const fs::path issue = issue_;
+  const fs::path work = suite_.workDir;
+  const fs::path stage = work / "stage";
+  fs::create_directories(stage);
+  fs::copy(issue, stage / "original", fs::copy_options::recursive);
+  const fs::path pictures = stage / "original/MAG/HIRES/PIXELS";
+  const auto start = LoadPicture(issue / "tidewell.png");
+  const auto lake = LoadPicture(pictures / "lake.png");
+  const auto blocks = LoadPicture(stage / "original/MAG/ASCII/LOGOS/blocks.png");
+  ASSERT_TRUE(start && lake && blocks);
+  const Rect kTitle{300, 680, 424, 16};
+  const Rect kList{884, 154, 115, 130};
+  const Rect kBox{312, 284, 400, 200};  // the middle of the window, where boxes open
+  auto shows = [](const Image& shot, const Image& picture) {
+    const Rect shown{kViewport.left, kViewport.top, std::min(kViewport.width, picture.width),
+                     std::min(kViewport.height, picture.height)};
+    return Compare(shot, shown, picture).Close();
+  };
+  auto light = [](std::uint32_t p) {
+    return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) > 150;
+  };
+  auto listed = [&](const Image& shot, int row) {
+    for (int y = 154 + 13 * row; y < 167 + 13 * row; ++y)
+      for (int x = 884; x < 999; ++x)
+        if (light(shot.At(x, y))) return true;
+    return false;
+  };
+  auto press = [&](int x, int y) {
+    MovePointer(x, y);
+    Xdotool("click 1");
+  };
+  auto followed = [&](int refreshes) {
+    return WaitFor([&] { return Traced("refresh") >= refreshes; }, kReactLimit);
+  };
+  // A new version of a file written beside it and renamed over it.
+  auto replace = [&](const fs::path& with, const fs::path& target) {
+    fs::copy_file(with, target.string() + ".new", fs::copy_options::overwrite_existing);
+    fs::rename(target.string() + ".new", target);
+  };
+  auto run = [&](const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  };
+  const std::string q = Quote(issue.string());
+  Image before;
+  int goneBefore = 0, backBefore = 0;  // the folder's messages so far
+
+  struct Edit {
+    const char* name;
+    std::function<void()> prepare;            // the view before the edit
+    std::function<void()> edit;               // what the issue maker does
+    std::function<bool(const Image&)> shows;  // the frame once followed
+  };
+  const Edit edits[] = {
+      {"the folder replaced by mv",
+       [&] {
+         fs::copy(stage / "original", stage / "new", fs::copy_options::recursive);
+         replace(stage / "original/MAG/ASCII/LOGOS/blocks.png", stage / "new/tidewell.png");
+       },
+       [&] {
+         run("mv " + q + " " + Quote((work / "issue-old").string()) + " && mv " +
+             Quote((stage / "new").string()) + " " + q);
+       },
+       [&](const Image& shot) { return shows(shot, *blocks); }},
+      {"a later edit in the new folder", [] {},
+       [&] { replace(pictures / "lake.png", issue / "tidewell.png"); },
+       [&](const Image& shot) { return shows(shot, *lake); }},
+      {"the folder replaced by rm -r and cp -r", [] {},
+       [&] { run("rm -r " + q + " && cp -r " + Quote((stage / "original").string()) + " " + q); },
+       [&](const Image& shot) { return shows(shot, *start); }},
+      {"the folder moved away and back: said once each, the frame stays meanwhile", [] {},
+       [&] {
+         goneBefore = Count(ReadFile(logPath_), " is gone");
+         backBefore = Count(ReadFile(logPath_), " is back");
+         fs::rename(issue, work / "away");
+         ASSERT_TRUE(WaitFor(
+             [&] { return Count(ReadFile(logPath_), " is gone") == goneBefore + 1; },
+             kReactLimit))
+             << ProgramLog();
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) { return shows(shot, *start); }));
+         fs::rename(work / "away", issue);
+       },
+       [&](const Image& shot) {
+         const std::string log = ReadFile(logPath_);
+         return shows(shot, *start) && Count(log, " is gone") == goneBefore + 1 &&
+                Count(log, " is back") == backBefore + 1;
+       }},
+      {"a later edit in the copy", [] {},
+       [&] { replace(stage / "original/MAG/ASCII/LOGOS/blocks.png", issue / "tidewell.png"); },
+       [&](const Image& shot) { return shows(shot, *blocks); }},
+      {"a slow save that pauses mid-write", [] {},
+       [&] {
+         const std::string bytes = ReadFile(pictures / "lake.png");
+         std::ofstream out(issue / "tidewell.png", std::ios::binary | std::ios::trunc);
+         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 2));
+         out.flush();
+         std::this_thread::sleep_for(std::chrono::milliseconds(600));
+         out.write(bytes.data() + bytes.size() / 2,
+                   static_cast<std::streamsize>(bytes.size() - bytes.size() / 2));
+       },
+       [&](const Image& shot) {
+         return shows(shot, *lake) && Compare(shot, kBox, *lake, kBox.left - kViewport.left,
+                                              kBox.top - kViewport.top)
+                                          .Close();
+       }},
+      {"a box from a refresh closed by the next change",
+       [&] {
+         const int refreshes = Traced("refresh");
+         before = last_;
+         fs::copy_file(pictures / "night.png", issue / "broken.new");
+         fs::resize_file(issue / "broken.new", 200);
+         fs::rename(issue / "broken.new", issue / "tidewell.png");
+         ASSERT_TRUE(followed(refreshes + 1));
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+           return !Compare(shot, kBox, before, kBox.left, kBox.top).Close();
+         })) << "no box for the broken page";
+       },
+       [&] { replace(stage / "original/MAG/ASCII/LOGOS/blocks.png", issue / "tidewell.png"); },
+       [&](const Image& shot) {
+         return shows(shot, *blocks) &&
+                Compare(shot, kBox, *blocks, kBox.left - kViewport.left, kBox.top - kViewport.top)
+                    .Close();
+       }},
+      {"the playing module replaced: it plays on, then Play starts the new one",
+       [&] { ASSERT_TRUE(WaitForScreen([&](const Image& shot) { return before = shot, true; })); },
+       [&] {
+         // Whichever module plays now, its file gets another module's title.
+         const fs::path one = stage / "original/MAG/MUSIC/AMBIENT/fernlight.s3m";
+         const fs::path other = stage / "original/MAG/MUSIC/CHIPTUNE/bytehop.s3m";
+         std::vector<fs::path> modules;
+         for (const auto& entry : fs::recursive_directory_iterator(issue / "MAG/MUSIC"))
+           if (entry.is_regular_file()) modules.push_back(entry.path());
+         for (const fs::path& module : modules)
+           replace(module.filename() == other.filename() ? one : other, module);
+       },
+       [&](const Image& shot) {
+         if (!Compare(shot, kTitle, before, kTitle.left, kTitle.top).None()) return false;
+         press(465, 707);  // Play
+         return WaitForScreen([&](const Image& after) {
+           return !Compare(after, kTitle, before, kTitle.left, kTitle.top).None();
+         });
+       }},
+      {"a category renamed while open",
+       [&] {
+         press(471 + 57, 108 + 17);  // HIRES
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+           return !Compare(shot, Rect{192, 192, 80, 16}, settled_, 192, 192).Close();
+         }));
+         press(200, 200);  // PIXELS, the first row
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+           return listed(shot, 5) && !listed(shot, 6);
+         })) << "PIXELS did not list its six files";
+       },
+       [&] { fs::rename(issue / "MAG/HIRES/PIXELS", issue / "MAG/HIRES/PICTURES"); },
+       [&](const Image& shot) { return listed(shot, 5) && !listed(shot, 6); }},
+      {"a file added above the scrolled list",
+       [&] {
+         const int refreshes = Traced("refresh");
+         for (int i = 0; i < 10; ++i)
+           fs::copy_file(pictures / "lake-small.bmp",
+                         issue / "MAG/HIRES/PICTURES" / ("m" + std::to_string(i) + ".bmp"));
+         ASSERT_TRUE(followed(refreshes + 1));
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) { return listed(shot, 9); }));
+         before = last_;
+         MovePointer(1008, 281);  // the list's down arrow, held until the list moves
+         Xdotool("mousedown 1");
+         ASSERT_TRUE(WaitForScreen([&](const Image& shot) {
+           return !Compare(shot, kList, before, kList.left, kList.top).None();
+         }));
+         Xdotool("mouseup 1");
+         std::optional<Image> previous;
+         ASSERT_TRUE(WaitFor(
+             [&] {
+               auto shot = Screenshot(shotArea_);
+               const bool same = shot && previous && *shot == *previous;
+               previous = std::move(shot);
+               return same;
+             },
+             kReactLimit));
+         before = *previous;
+       },
+       [&] { fs::copy_file(pictures / "gem.ico", issue / "MAG/HIRES/PICTURES/aaa.ico"); },
+       [&](const Image& shot) { return Compare(shot, kList, before, kList.left, kList.top).None(); }},
+  };
+  // Until no change has reached the window for a while (a copy's last burst).
+  auto quiet = [&] {
+    int changes = -1;
+    auto since = Clock::now();
+    WaitFor(
+        [&] {
+          const int now = Traced("change");
+          if (now != changes) since = Clock::now();
+          changes = now;
+          return Clock::now() - since >= seconds(1);
+        },
+        kReactLimit);
+  };
+  for (const Edit& e : edits) {
+    SCOPED_TRACE(e.name);
+    e.prepare();
+    ASSERT_FALSE(HasFatalFailure());
+    quiet();
+    const int refreshes = Traced("refresh");
+    e.edit();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(followed(refreshes + 1)) << "no refresh\n" << ProgramLog();
+    EXPECT_TRUE(WaitForScreen(e.shows)) << "the frame does not show the edit\n" << ProgramLog();
+    quiet();
+    // A copy on a loaded machine can pause longer than the settle time: two bursts.
+    const bool copy = std::string(e.name).find("cp -r") != std::string::npos;
+    EXPECT_GE(Traced("refresh"), refreshes + 1);
+    EXPECT_LE(Traced("refresh"), refreshes + (copy ? 2 : 1)) << ProgramLog();
+  }
+}
+
 // SDL's disk audio driver writes what the program plays into a file.
 // The issue lies in a folder of its own and the program starts from yet another folder;
 // the program folder keeps no start page, so only the folder argument can show one.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -198,6 +199,38 @@ TEST_F(ViewTest, ArrowKeysStepThroughTheCategoryAndWrap) {
     EXPECT_EQ(f.SelectedIndex, s.selected);
     EXPECT_EQ(f.Image8.GetPicture()->width, s.width);
   }
+}
+
+// 666 is an index like any other for the picture keys: in a category of 700 files every
+// file is reached and each key loads the picture of the index it leaves.
+TEST_F(ViewTest, ArrowKeysReachEveryFileOfSevenHundred) {
+  for (int i = 0; i < 700; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "MAG/HIRES/CAT/%03d.png", i);
+    AddPicture(name, 1 + i % 7, 1 + i / 7);
+  }
+  app::TForm1& f = Create();
+  f.Image4Click();
+  f.OpenCategory("CAT");
+  f.ListTop = 660;
+  f.FillFileList();
+  f.Label2MouseDown(ui::MouseButton::Left, 1, 5 * 13 + 1);
+  ASSERT_EQ(f.SelectedIndex, 665);
+  struct Step {
+    int key, selected;
+  } steps[] = {{ui::vk::Down, 666}, {'A', 666},          {ui::vk::Down, 667},
+               {ui::vk::Up, 666},   {ui::vk::Up, 665},   {ui::vk::Down, 666},
+               {ui::vk::Down, 667}, {ui::vk::Down, 668}};
+  for (const Step& s : steps) {
+    f.Image8.SetPicture(ui::PicturePtr{});  // so each step shows that it loaded a picture
+    f.window.KeyDown(s.key);
+    SCOPED_TRACE(s.selected);
+    EXPECT_EQ(f.SelectedIndex, s.selected);
+    ASSERT_NE(f.Image8.GetPicture(), nullptr);
+    EXPECT_EQ(f.Image8.GetPicture()->width, 1 + s.selected % 7);
+    EXPECT_EQ(f.Image8.GetPicture()->height, 1 + s.selected / 7);
+  }
+  EXPECT_EQ(f.window.CurrentDialog(), nullptr);
 }
 
 TEST_F(ViewTest, FullScreenShowsACopyUntilClicked) {

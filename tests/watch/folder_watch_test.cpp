@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +114,131 @@ TEST(FolderWatchTest, QueueOverflowIsOneBurstAndTheTreeIsWatchedAfresh) {
   const Burst after = Next(watch);
   EXPECT_FALSE(after.overflow);
   EXPECT_TRUE(Has(after, tree.Path("MAG/HIRES/NEW/a.png")));
+}
+
+// The issue folder is followed by its path, however it is replaced: a burst says when
+// nothing is there and when a new folder is, and edits in the new folder are seen, edits
+// in the old one (moved aside) are not.
+TEST(FolderWatchTest, TheRootIsFollowedByItsPath) {
+  TempTree tree;
+  tree.Folder("ISSUE/MAG/HIRES/CAT");
+  tree.Folder("COPY/MAG/HIRES/CAT");
+  FolderWatch watch(tree.Path("ISSUE"));
+  auto copyIn = [&] {
+    fs::copy(tree.Path("COPY"), tree.Path("ISSUE"), fs::copy_options::recursive);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> away;  // empty when the folder is replaced in one step
+    std::function<void()> back;
+  };
+  const Case cases[] = {
+      {"replaced by mv, mv",
+       {},
+       [&] {
+         fs::rename(tree.Path("ISSUE"), tree.Path("OLD"));
+         copyIn();
+         fs::rename(tree.Path("ISSUE"), tree.Path("NEW"));
+         fs::rename(tree.Path("NEW"), tree.Path("ISSUE"));
+       }},
+      {"removed, then copied again", [&] { fs::remove_all(tree.Path("ISSUE")); }, copyIn},
+      {"moved away and back", [&] { fs::rename(tree.Path("ISSUE"), tree.Path("AWAY")); },
+       [&] { fs::rename(tree.Path("AWAY"), tree.Path("ISSUE")); }},
+      {"removed and made again in one go",
+       {},
+       [&] {
+         fs::remove_all(tree.Path("ISSUE"));
+         copyIn();
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.away) {
+      c.away();
+      const Burst gone = Next(watch);
+      EXPECT_FALSE(gone.rootPresent);
+      EXPECT_EQ(watch.WatchedFolders(), 0u);
+    }
+    c.back();
+    const Burst back = Next(watch);
+    EXPECT_TRUE(back.rootPresent);
+    EXPECT_TRUE(back.replaced);
+    EXPECT_EQ(watch.WatchedFolders(), 4u);
+    // Only the folder now at the path counts.
+    if (fs::exists(tree.Path("OLD"))) tree.File("OLD/MAG/HIRES/CAT/old" + std::to_string(n) + ".png");
+    const std::string edit = "ISSUE/MAG/HIRES/CAT/p" + std::to_string(n++) + ".png";
+    tree.File(edit);
+    const Burst after = Next(watch);
+    EXPECT_TRUE(Has(after, tree.Path(edit)));
+    EXPECT_EQ(after.paths.size(), 1u) << "nothing from the old folder";
+    EXPECT_FALSE(after.replaced);
+    fs::remove_all(tree.Path("OLD"));
+  }
+}
+
+// A save that pauses mid-write is one burst that ends only after the file is closed; a
+// file held open for longer than the bound lets the burst go ahead.
+TEST(FolderWatchTest, FilesOpenForWritingHoldTheBurstBack) {
+  TempTree tree;
+  tree.Folder("MAG/HIRES/CAT");
+  const WatchTimes times{milliseconds(100), milliseconds(2000), milliseconds(1500)};
+  FolderWatch watch(tree.Root(), 3, times);
+  struct Case {
+    const char* name;
+    milliseconds pause;
+    bool closes;
+  };
+  const Case cases[] = {{"a pause of 0.6 s", milliseconds(600), true},
+                        {"a writer that keeps the file open", milliseconds(0), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = tree.Path("MAG/HIRES/CAT/slow.png");
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point closed;
+    std::thread writer([&] {
+      std::fputs("first half", file);
+      std::fflush(file);
+      std::this_thread::sleep_for(c.pause);
+      std::fputs("second half", file);
+      std::fflush(file);
+      if (c.closes) {
+        closed = std::chrono::steady_clock::now();
+        std::fclose(file);
+      }
+    });
+    const Burst burst = Next(watch);
+    const auto end = std::chrono::steady_clock::now();
+    writer.join();
+    EXPECT_TRUE(Has(burst, path));
+    if (c.closes) {
+      EXPECT_GE(end, closed) << "the burst ended while the file was open";
+      EXPECT_LT(end - closed, milliseconds(1000));
+    } else {
+      EXPECT_GE(end - start, times.writing - milliseconds(50)) << "held back to the bound";
+      std::fclose(file);
+      Next(watch);  // the close
+    }
+    fs::remove(path);
+    Next(watch);
+  }
+}
+
+// Renames within the tree come as pairs of their old and new paths.
+TEST(FolderWatchTest, RenamesArePaired) {
+  TempTree tree;
+  tree.Folder("MAG/HIRES/CAT");
+  FolderWatch watch(tree.Root());
+  fs::rename(tree.Path("MAG/HIRES/CAT"), tree.Path("MAG/HIRES/PIC"));
+  tree.File("MAG/HIRES/PIC/a.png");
+  fs::rename(tree.Path("MAG/HIRES/PIC/a.png"), tree.Path("MAG/HIRES/PIC/b.png"));
+  const Burst burst = Next(watch);
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_EQ(burst.renamed,
+            (std::vector<Pair>{{tree.Path("MAG/HIRES/CAT"), tree.Path("MAG/HIRES/PIC")},
+                               {tree.Path("MAG/HIRES/PIC/a.png"), tree.Path("MAG/HIRES/PIC/b.png")}}));
 }
 
 TEST(FolderWatchTest, StopEndsAWaitFromAnotherThread) {

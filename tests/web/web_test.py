@@ -107,6 +107,10 @@ class Browser:
         for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + self.profile]:
             options.add_argument(flag)
         self.driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+        # The page's offline worker would fetch past the emulated links; its own
+        # tests (phone_test.py) turn it back on.
+        self.cdp("Network.enable", {})
+        self.cdp("Network.setBypassServiceWorker", {"bypass": True})
         self.cdp("Emulation.setDeviceMetricsOverride",
                  {"width": W, "height": H, "deviceScaleFactor": 1, "mobile": False})
         # Counts what SDL's audio callback writes: the music's time goes on only

@@ -15,6 +15,7 @@
 #include <wayland-client.h>
 #endif
 
+#include "platform/quote/quote.h"
 #include "platform/ui/sdl/frame_presenter.h"
 #include "platform/ui/sdl/event_translator.h"
 
@@ -529,7 +530,7 @@ void ShowBlockingMessage(const std::string& title, const std::string& text) {
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr) !=
       0) {
     // No display to show it on: the terminal is the only place left.
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), quote::ForTerminal(text).c_str());
   }
 }
 

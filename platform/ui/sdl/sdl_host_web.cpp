@@ -240,3 +240,11 @@ EMSCRIPTEN_KEEPALIVE const char* fernwick_dialog() {
   return text.c_str();
 }
 }
+
+// Whether an element is on show, for the page: Back closes the full-screen
+// picture, which the page knows only by its panel.
+extern "C" EMSCRIPTEN_KEEPALIVE int fernwick_element_shown(const char* name) {
+  if (!fw::ui::running) return 0;
+  const fw::ui::ScreenElement* e = fw::ui::running->Find(name);
+  return e && e->Showing() ? 1 : 0;
+}

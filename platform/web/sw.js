@@ -1,0 +1,67 @@
+// The offline worker. The network comes first, so a reader online always gets
+// the pack on the server; every answer is kept, and without a connection the
+// kept answer is given instead. A new pack writes a new worker (its version
+// below changes), which keeps the same files anew from the server and drops the
+// old pack's cache. A file never fetched cannot be read offline: its fetch
+// fails, and the program reports a file that cannot be opened.
+'use strict';
+var VERSION = 'PACK-VERSION';
+var CACHE = 'fernwick-' + VERSION;
+var CORE = CORE_FILES;  // the program, the page, the fonts: written by the pack step
+
+self.addEventListener('install', function (event) {
+  event.waitUntil(caches.open(CACHE).then(function (cache) {
+    return cache.addAll(CORE);
+  }).then(function () { return self.skipWaiting(); }));
+});
+
+// The files the old pack's cache held are kept again from the new pack, so what
+// a reader saved stays saved.
+self.addEventListener('activate', function (event) {
+  event.waitUntil(caches.keys().then(function (names) {
+    var old = names.filter(function (n) { return n.indexOf('fernwick-') === 0 && n !== CACHE; });
+    return Promise.all(old.map(function (name) {
+      return caches.open(name).then(function (c) { return c.keys(); }).then(function (requests) {
+        return keep(requests.map(function (r) { return r.url; }));
+      }).then(function () { return caches.delete(name); });
+    }));
+  }).then(function () { return self.clients.claim(); }));
+});
+
+function keep(urls) {
+  return caches.open(CACHE).then(function (cache) {
+    return Promise.all(urls.map(function (url) {
+      if (new URL(url).origin !== self.location.origin) return null;
+      return cache.match(url, { ignoreSearch: true }).then(function (had) {
+        if (had) return null;
+        return fetch(url).then(function (r) {
+          if (r.ok && r.status === 200) return cache.put(url, r);
+        }).catch(function () {});
+      });
+    }));
+  });
+}
+
+// The page names what it fetched before this worker ran.
+self.addEventListener('message', function (event) {
+  if (event.data && event.data.keep) event.waitUntil(keep(event.data.keep));
+});
+
+self.addEventListener('fetch', function (event) {
+  var request = event.request;
+  if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  event.respondWith(fetch(request).then(function (response) {
+    if (response.ok && response.status === 200) {
+      var copy = response.clone();
+      event.waitUntil(caches.open(CACHE).then(function (c) { return c.put(request, copy); }));
+    }
+    return response;
+  }, function (offline) {
+    return caches.open(CACHE).then(function (c) {
+      return c.match(request, { ignoreSearch: true });
+    }).then(function (kept) {
+      if (kept) return kept;
+      throw offline;
+    });
+  }));
+});

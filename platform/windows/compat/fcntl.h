@@ -1,0 +1,3 @@
+#pragma once
+#include_next <fcntl.h>
+#include "posix_utf8.h"
