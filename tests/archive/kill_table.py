@@ -208,6 +208,13 @@ def main():
                         name = f"{program}, {sig.name} during the {phase}" if phase != "window" \
                             else f"{program}, {sig.name} with the window up"
                         failures, gone = run_case(args, program, phase, sig, files, pages, display, scratch)
+                        # A program that ended by itself before it could be signalled tells
+                        # nothing about the clean-up; on a loaded machine it is tried once more,
+                        # and said.
+                        if failures and failures[0].startswith("never reached the moment"):
+                            print(f"again {name}: {failures[0]}")
+                            failures, gone = run_case(args, program, phase, sig, files, pages, display,
+                                                      scratch)
                         if gone is not None:
                             worst = max(worst, gone)
                         print(("FAIL " if failures else "ok   ") + name +
