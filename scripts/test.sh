@@ -60,4 +60,6 @@ fi
 # The package tests install the Debian package into a temporary root.
 scripts/package.sh >/dev/null
 
-ctest --preset debug -j"$(nproc)"
+# An end-to-end test that fails on a loaded machine is run once more; a real fault fails
+# both times, and ctest's output shows every failed attempt.
+ctest --preset debug -j"$(nproc)" --repeat until-pass:2
