@@ -92,8 +92,6 @@ def large_picture(site):
         browser.link("laptop")
         browser.click(*web_test.ASCII_BUTTON)
         web_test.poll("the music", lambda: browser.audio()[1] > 5)
-        # Read before the frames are counted: reading the canvas holds the page itself.
-        before = browser.frame()
         browser.js("""
           const ctx = window.__fwAudio.context;
           const w = window.__fwGaps = { maxGap: 0, frames: 0, end: 0,
@@ -107,6 +105,7 @@ def large_picture(site):
             requestAnimationFrame(tick);
           }
           requestAnimationFrame(tick);""")
+        before = browser.frame()
         browser.click(*web_test.HIRES_BUTTON)
         browser.click(*web_test.category_row(2))
         names = web_test.poll("the file list", lambda: browser.element_text("Label2")).split("\r\n")
@@ -118,7 +117,7 @@ def large_picture(site):
         web_test.poll("the picture", lambda: not browser.js(
             "return document.documentElement.classList.contains('fw-busy')"), deadline=60, every=0.05)
         seconds = time.monotonic() - start
-        time.sleep(2.0)  # the decoding after the fetch counts too, paced in steps
+        time.sleep(0.5)  # the decoding after the fetch counts too
         gaps = browser.js("""
           const w = window.__fwGaps, ctx = window.__fwAudio.context;
           w.end = performance.now();

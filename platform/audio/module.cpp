@@ -4,8 +4,6 @@
 
 #include <algorithm>
 
-#include "platform/breath/breath.h"
-
 namespace fw::audio {
 namespace {
 
@@ -35,7 +33,6 @@ std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
   }
   openmpt_free_string(message);
   std::unique_ptr<Module> module(new Module(mod));
-  breath::LetPageBreathe();
   module->playable_ = settings.playable;
 
   // The playback settings rebuild libopenmpt's resampler tables, which costs far more
@@ -54,7 +51,6 @@ std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
     *error = "libopenmpt refused the playback settings";
     return nullptr;
   }
-  breath::LetPageBreathe();
 
   module->num_orders_ = std::max(0, static_cast<int>(openmpt_module_get_num_orders(mod)));
   module->last_order_ = std::max(0, module->num_orders_ - 1);
