@@ -97,17 +97,73 @@ if [ ! -f "$prefix/.complete" ]; then
   trap - EXIT
 fi
 
+# --- libarchive and its decompressors, in a cache of their own (on zlib from the one above)
+archive_pins=(
+  "libarchive 3.6.2-1+deb12u5 aa86e919d6899ed11cc78c812d25a99b0493cbcc0e89b303507bf66d7dbda216"
+  "bzip2 1.0.8-5 ed9c40f4de3f9e064535e15eac1c61a0f606763db98f4579dbc04067b94a8944"
+  "xz-utils 5.4.1-1+deb12u2 bffc9917562b5787661379621bb1f7510bf7271b03d8ce4181cebc84b90d3c35"
+  "libzstd 1.5.4+dfsg2-5 8f602f92b575aa8b5e979196fb6ee82d78f233521dc9636526d3ecba1f63c1b1"
+  "lz4 1.9.4-1 e16302bca544d08d106efc216541f4a0403c8f8a5fad5eaac7588223a55af263"
+)
+# zlib's headers are the one thing taken from the other cache.
+archive_key=$( (printf '%s\n' "${archive_pins[@]}" "$lib_opt"; printf '%s\n' "${pins[@]}" | grep '^zlib '; cat scripts/windows/archive-libs.mk
+  x86_64-w64-mingw32-gcc-posix --version | sed -n 1p) | sha256sum | cut -c1-16)
+archive_prefix=$cache/archive-$archive_key
+if [ ! -f "$archive_prefix/.complete" ]; then
+  echo "windows.sh: building libarchive into $archive_prefix (once; a few minutes on 2 cores)"
+  mkdir -p "$cache/src"
+  for pin in "${archive_pins[@]}"; do
+    read -r name version sum <<<"$pin"
+    dsc="$cache/src/${name}_${version#*:}.dsc"
+    if [ ! -f "$dsc" ] || ! echo "$sum  $dsc" | sha256sum -c --quiet 2>/dev/null; then
+      (cd "$cache/src" && apt-get source --download-only "$name=$version" >/dev/null) || {
+        echo "windows.sh: cannot fetch Debian's source package $name=$version" >&2
+        exit 3
+      }
+    fi
+    echo "$sum  $dsc" | sha256sum -c --quiet
+  done
+  work=$(mktemp -d "$cache/archive-build.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  for pin in "${archive_pins[@]}"; do
+    read -r name version sum <<<"$pin"
+    (cd "$work" && dpkg-source --no-check --require-strong-checksums -x \
+      "$cache/src/${name}_${version#*:}.dsc" >/dev/null)
+  done
+  make -s -f scripts/windows/archive-libs.mk SRC="$work" OUT="$work/prefix" ZLIB="$prefix" \
+    OPT="$lib_opt" LAUNCHER="$launcher" -j"$jobs"
+  rm -rf "$work/prefix/obj"
+  lic=$work/prefix/share/licenses
+  mkdir -p "$lic"/{libarchive,bzip2,liblzma,zstd,lz4}
+  cp "$work"/libarchive-*/COPYING "$lic/libarchive/"
+  cp "$work"/bzip2-*/LICENSE "$lic/bzip2/"
+  cp "$work"/xz-utils-*/COPYING "$lic/liblzma/"
+  cp "$work"/libzstd-*/LICENSE "$lic/zstd/"
+  cp "$work"/lz4-*/lib/LICENSE "$lic/lz4/"
+  mkdir -p "$work/prefix/lib/pkgconfig"
+  printf '%s\n' 'prefix=${pcfiledir}/../..' 'includedir=${prefix}/include' 'libdir=${prefix}/lib' \
+    'Name: libarchive' 'Description: libarchive for Windows, reading only' 'Version: 3.6.2' \
+    'Cflags: -DLIBARCHIVE_STATIC -I${includedir}' \
+    'Libs: -L${libdir} -larchive -lzstd -llz4 -llzma -lbz2' 'Requires: zlib' \
+    >"$work/prefix/lib/pkgconfig/libarchive.pc"
+  rm -rf "$archive_prefix"
+  mv "$work/prefix" "$archive_prefix"
+  touch "$archive_prefix/.complete"
+  rm -rf "$work"
+  trap - EXIT
+fi
+
 # --- the programs
 build=${FERNWICK_WINDOWS_BUILD:-build/windows}
 # The libraries' places are kept in CMake's cache: new libraries, a new build.
-if [ "$(cat "$build/libs-prefix" 2>/dev/null)" != "$prefix" ]; then rm -rf "$build"; fi
+if [ "$(cat "$build/libs-prefix" 2>/dev/null)" != "$prefix $archive_prefix" ]; then rm -rf "$build"; fi
 launch=()
 if [ -n "$launcher" ]; then launch=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
-PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" cmake -S . -B "$build" \
+PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$archive_prefix/lib/pkgconfig" PKG_CONFIG_PATH="" cmake -S . -B "$build" \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_EXE_LINKER_FLAGS="-L$prefix/lib" "${launch[@]}" >/dev/null
-echo "$prefix" >"$build/libs-prefix"
-PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
+  -DCMAKE_EXE_LINKER_FLAGS="-L$prefix/lib -L$archive_prefix/lib" "${launch[@]}" >/dev/null
+echo "$prefix $archive_prefix" >"$build/libs-prefix"
+PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$archive_prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
   cmake --build "$build" --target fernwick fernwick-check -j"$jobs" >/dev/null
 x86_64-w64-mingw32-strip "$build/fernwick/fernwick.exe" "$build/checker/fernwick-check.exe"
 [ -n "${FERNWICK_WINDOWS_NO_ZIP:-}" ] && exit 0
@@ -135,7 +191,7 @@ mkdir -p "$stage/$name/licenses"
 cp -r "$issue"/. "$stage/$name/"
 cp "$build/fernwick/fernwick.exe" "$build/checker/fernwick-check.exe" "$stage/$name/"
 cp LICENSE "$stage/$name/LICENSE.txt"
-cp -r "$prefix/share/licenses/." "$stage/$name/licenses/"
+cp -r "$prefix/share/licenses/." "$archive_prefix/share/licenses/." "$stage/$name/licenses/"
 # The compiler's runtime, linked in: GCC's runtime library exception, and winpthreads.
 mkdir -p "$stage/$name/licenses/mingw-w64-runtime"
 cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/$name/licenses/mingw-w64-runtime/gcc-copyright"
