@@ -2,7 +2,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#ifndef _WIN32
 #include <locale.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +15,9 @@
 
 #include "platform/archive/unpack_target.h"
 #include "platform/quote/quote.h"
+#ifdef _WIN32
+#include "platform/windows/wide.h"
+#endif
 
 namespace fw::archive {
 namespace {
@@ -50,6 +55,7 @@ std::string ReaderError(struct archive* a) {
   return "damaged or cut short";
 }
 
+#ifndef _WIN32
 // Names are read and converted in UTF-8 whatever the user's locale, so code page 437 and
 // UTF-16 names (7z) come out as UTF-8 and bytes that are already UTF-8 stay as they are.
 // libarchive takes the target character set from the calling thread's locale.
@@ -68,6 +74,49 @@ class Utf8LocaleScope {
  private:
   locale_t previous_;
 };
+
+// The entry's name as read; buffer is unused here, the name stays libarchive's.
+const char* EntryName(struct archive_entry* entry, std::string&) {
+  const char* name = archive_entry_pathname(entry);
+  return name ? name : archive_entry_pathname_utf8(entry);
+}
+
+int OpenFile(struct archive* a, const std::string& path) {
+  return archive_read_open_filename(a, path.c_str(), kReadBlock);
+}
+
+// Names stored without a character set are kept as their bytes already.
+void BareNamesAsUtf8(struct archive*, const char*) {}
+#else
+// Windows has no UTF-8 locale to switch to: libarchive converts names to UTF-16 by code
+// page (code page 437 and UTF-16 names without loss), and they are made UTF-8 here. Its own
+// UTF-8 getter goes through the ANSI code page and would lose what that page lacks.
+class Utf8LocaleScope {
+ public:
+  Utf8LocaleScope() {}
+};
+
+const char* EntryName(struct archive_entry* entry, std::string& buffer) {
+  if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
+    buffer = windows::Narrow(wide);
+    return buffer.c_str();
+  }
+  return archive_entry_pathname_utf8(entry);
+}
+
+// Paths read "/C:/dir/file" above this layer; the system takes "C:/dir/file", in UTF-16.
+int OpenFile(struct archive* a, const std::string& path) {
+  const bool drive = path.size() >= 3 && path[0] == '/' && path[2] == ':';
+  return archive_read_open_filename_w(a, windows::Wide(drive ? path.substr(1) : path).c_str(), kReadBlock);
+}
+
+// Names stored as bytes with no character set (tar, rar; zip without its UTF-8 flag when
+// read as stored) would be taken in the OEM code page here: they are read as UTF-8 instead,
+// which keeps the names that are UTF-8 as they are, as on other systems.
+void BareNamesAsUtf8(struct archive* a, const char* format) {
+  archive_read_set_format_option(a, format, "hdrcharset", "UTF-8");
+}
+#endif
 
 using Support = int (*)(struct archive*);
 
@@ -98,9 +147,8 @@ constexpr Support kFormats[] = {archive_read_support_format_7zip, archive_read_s
                                 archive_read_support_format_empty};
 
 void Open(struct archive* a, const Source& source) {
-  const int opened = source.path.empty()
-                         ? archive_read_open_memory(a, source.data, source.size)
-                         : archive_read_open_filename(a, source.path.c_str(), kReadBlock);
+  const int opened = source.path.empty() ? archive_read_open_memory(a, source.data, source.size)
+                                         : OpenFile(a, source.path);
   if (opened != ARCHIVE_OK) {
     throw ArchiveError("cannot read " + Quoted(source.name) + ": " + ReaderError(a));
   }
@@ -173,10 +221,13 @@ Reader OpenReader(const Source& source, ZipNames names) {
   for (const Support filter : InProcessFilters()) filter(a);
   if (names == ZipNames::Cp437) {
     for (const Support format : kFormats) format(a);
+    BareNamesAsUtf8(a, "tar");
+    BareNamesAsUtf8(a, "rar");
     // Zip entries without the UTF-8 flag were named on DOS.
     archive_read_set_format_option(a, "zip", "hdrcharset", "CP437");
   } else {
     archive_read_support_format_zip(a);
+    BareNamesAsUtf8(a, "zip");
   }
   try {
     Open(a, source);
@@ -289,8 +340,7 @@ class Unpacker {
       ++entries_;
       CheckCounts(a);
       // The name is measured where libarchive holds it, and copied only if it is kept.
-      const char* raw = archive_entry_pathname(entry);
-      if (!raw) raw = archive_entry_pathname_utf8(entry);
+      const char* raw = EntryName(entry, nameBuffer_);
       if (!raw) raw = "";
       const std::size_t length = std::strlen(raw);
       nameBytes_ += length;
@@ -504,7 +554,7 @@ class Unpacker {
       const int status = archive_read_next_header(reader.get(), &entry);
       if (status != ARCHIVE_OK && status != ARCHIVE_WARN) return;
       if (i != next->first) continue;
-      const char* stored = archive_entry_pathname(entry);
+      const char* stored = EntryName(entry, nameBuffer_);
       if (!stored || next->second != stored) {
         AddNote(NoteKind::Converted, next->second, "its name was read as code page 437 (DOS)");
       }
@@ -521,6 +571,7 @@ class Unpacker {
   // The entries whose names hold bytes above ASCII, by their place in the archive.
   std::vector<std::pair<std::uint64_t, std::string>> highNames_;
   std::string lastName_;
+  std::string nameBuffer_;  // a name converted here, where libarchive's own is not used
   std::uint64_t entries_ = 0;
   std::uint64_t files_ = 0;
   std::uint64_t foldersMade_ = 0;

@@ -9,6 +9,11 @@
 // - RemoveStaleFolders at the next start, for a folder whose process and guardian are both
 //   gone (a power cut, or both killed at once).
 // Removal never follows a symbolic link: it works through directory descriptors.
+//
+// On Windows (private_folder_windows.cpp) the folder is made under the user's temporary
+// folder (GetTempPathW), readable by this user only; its path reads "/C:/…/" as every
+// path above this layer does. The guardian is a copy of the program started in a mode of
+// its own, which waits on this process's handle; removal never enters a reparse point.
 #pragma once
 
 #include <sys/types.h>
@@ -25,9 +30,11 @@ std::string PrivateBase();
 // to this user and whose process no longer runs.
 void RemoveStaleFolders(const std::string& base);
 
+#ifndef _WIN32
 // Removes name (a file or a whole tree) under the folder open as parentFd, without following
 // symbolic links. Uses only system calls, so a forked child may call it.
 void RemoveTreeAt(int parentFd, const char* name);
+#endif
 
 class PrivateFolder {
  public:
@@ -41,8 +48,10 @@ class PrivateFolder {
 
   // Absolute, with a trailing "/".
   const std::string& path() const { return path_; }
+#ifndef _WIN32
   // An O_DIRECTORY descriptor of the folder; everything is written relative to it.
   int fd() const { return fd_; }
+#endif
 
   // Removes the folder now and stops the guardian. Safe to call twice.
   void Remove();
@@ -51,10 +60,15 @@ class PrivateFolder {
   std::string base_;
   std::string name_;
   std::string path_;
+#ifdef _WIN32
+  bool made_ = false;
+  void* guardian_ = nullptr;  // the guardian's process handle
+#else
   int baseFd_ = -1;
   int fd_ = -1;
   int guardianPipe_ = -1;
   pid_t guardianPid_ = -1;
+#endif
 };
 
 }  // namespace fw::archive
