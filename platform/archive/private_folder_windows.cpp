@@ -286,14 +286,21 @@ PrivateFolder::~PrivateFolder() {
 }
 
 void PrivateFolder::Remove() {
+  bool gone = true;
   if (made_) {
     made_ = false;
-    RemoveTree(SystemPath(base_) + L"\\" + windows::Wide(name_));
+    const std::wstring folder = SystemPath(base_) + L"\\" + windows::Wide(name_);
+    RemoveTree(folder);
+    gone = GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
   }
   if (guardian_) {
-    // The folder is gone: the guardian has nothing left to do.
-    TerminateProcess(static_cast<HANDLE>(guardian_), 0);
-    WaitForSingleObject(static_cast<HANDLE>(guardian_), INFINITE);
+    // The folder is gone: the guardian has nothing left to do. A file still open here
+    // (one not shared for deletion) keeps it: the guardian then removes it once this
+    // process has ended and every handle is closed.
+    if (gone) {
+      TerminateProcess(static_cast<HANDLE>(guardian_), 0);
+      WaitForSingleObject(static_cast<HANDLE>(guardian_), INFINITE);
+    }
     CloseHandle(static_cast<HANDLE>(guardian_));
     guardian_ = nullptr;
   }

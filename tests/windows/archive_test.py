@@ -102,7 +102,7 @@ class ArchiveTest(unittest.TestCase):
         stop(self.native)
         self.winx.xdo("mousemove", *RABBIT, "click", "1")
         self.assertEqual(self.program.wait(60), 0)
-        self.assertEqual(self.private_folders(), [])
+        poll("the folder to go", lambda: not self.private_folders(), deadline=10)
 
     def test_2_killed_program_leaves_it_to_the_guardian(self):
         self.start()
