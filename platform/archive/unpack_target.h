@@ -16,6 +16,11 @@
 
 #include "platform/archive/private_folder.h"
 
+// <windows.h> (which libarchive's archive_entry.h brings in there) names CreateFileW so.
+#ifdef CreateFile
+#undef CreateFile
+#endif
+
 namespace fw::archive {
 
 struct WriteResult {

@@ -8,8 +8,6 @@
 // control characters and <>:"|?*. Names differing only in case are one name here: the
 // second is left out as a duplicate.
 #include <windows.h>
-// The door's call of that name, not the system's macro.
-#undef CreateFile
 
 #include <cctype>
 #include <string>
