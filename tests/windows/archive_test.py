@@ -11,6 +11,7 @@ Exit status 77 (skipped) when the zip or Wine is missing.
 import argparse
 import glob
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -25,6 +26,7 @@ from windows_test import WINE, Display, Wine, poll, settled, stop  # noqa: E402
 
 RABBIT = (40, 650)
 PREFIX = "fernwick-archive-"
+PRIVATE = re.compile(PREFIX + r"[0-9]+-[0-9a-zA-Z]{6}$")
 
 
 def zip_issue(path, issue, extra=()):
@@ -71,6 +73,13 @@ class ArchiveTest(unittest.TestCase):
         cls.linx.close()
         shutil.rmtree(cls.work, ignore_errors=True)
 
+    def tearDown(self):
+        # Each test starts with no program of an earlier one and no private folder left.
+        if self.program and self.program.poll() is None:
+            os.kill(self.program.pid, signal.SIGKILL)
+            self.program.wait(30)
+        poll("no private folder", lambda: not self.private_folders(), deadline=30)
+
     def temp_folders(self):
         """The Wine prefix's temporary folders (the user's, and Windows' own)."""
         drive = os.path.join(self.wine.prefix, "drive_c")
@@ -79,7 +88,7 @@ class ArchiveTest(unittest.TestCase):
                 if os.path.isdir(p)]
 
     def private_folders(self):
-        return [os.path.join(t, n) for t in self.temp_folders() for n in os.listdir(t) if n.startswith(PREFIX)]
+        return [os.path.join(t, n) for t in self.temp_folders() for n in os.listdir(t) if PRIVATE.match(n)]
 
     def start(self):
         self.__class__.program = self.wine.start(self.exe, "--window", windows_path(self.zip),
@@ -93,9 +102,9 @@ class ArchiveTest(unittest.TestCase):
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         folders = self.start()
         self.assertEqual(len(folders), 1, folders)
-        self.assertTrue(os.path.isfile(os.path.join(folders[0], "issue", "tidewell.png")))
         self.winx.shown()
         self.linx.shown()
+        self.assertTrue(os.path.isfile(os.path.join(folders[0], "issue", "tidewell.png")))
         ours, theirs = settled(self.winx), settled(self.linx)
         diff = ours.mean_diff(theirs)
         self.assertLess(diff, 1.0, "mean difference %.3f of 255" % diff)
@@ -112,22 +121,6 @@ class ArchiveTest(unittest.TestCase):
         self.program.wait(30)
         poll("the guardian to remove the folder", lambda: not self.private_folders())
 
-    def test_3_a_dead_process_folder_goes_at_the_next_start(self):
-        # Windows' process numbers are multiples of 4: no process runs as 99999.
-        temp = self.temp_folders()[0]
-        stale = os.path.join(temp, PREFIX + "99999-abcdef")
-        kept = [os.path.join(temp, PREFIX + "99999-abc"), os.path.join(temp, "fernwick-other-99999-abcdef")]
-        for folder in [stale] + kept:
-            os.makedirs(os.path.join(folder, "MAG"))
-            open(os.path.join(folder, "MAG", "left.txt"), "w").close()
-        result = self.wine.run(self.checker, "--no-cache", windows_path(self.zip))
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertFalse(os.path.exists(stale))
-        for folder in kept:
-            self.assertTrue(os.path.isdir(folder), folder)
-            shutil.rmtree(folder)
-        self.assertEqual(self.private_folders(), [])
-
     def checked_as_on_linux(self, archive):
         ours = self.wine.run(self.checker, "--no-cache", windows_path(archive))
         theirs = subprocess.run([ARGS.checker, "--no-cache", archive], capture_output=True, text=True)
@@ -137,10 +130,24 @@ class ArchiveTest(unittest.TestCase):
         self.assertEqual(self.private_folders(), [])
         return lines(ours.stdout), lines(theirs.stdout)
 
-    def test_4_checker_reports_the_zip_as_on_linux(self):
-        self.checked_as_on_linux(self.zip)
+    def test_3_checker_reports_as_on_linux_and_removes_a_dead_process_folder(self):
+        # Windows' process numbers are multiples of 4: no process runs as 99999. Only
+        # names of the private folders' form are taken.
+        temp = self.temp_folders()[0]
+        stale = os.path.join(temp, PREFIX + "99999-abcdef")
+        kept = [os.path.join(temp, PREFIX + "99999-abc"), os.path.join(temp, "fernwick-other-99999-abcdef")]
+        for folder in [stale] + kept:
+            os.makedirs(os.path.join(folder, "MAG"))
+            open(os.path.join(folder, "MAG", "left.txt"), "w").close()
+        try:
+            self.checked_as_on_linux(self.zip)
+        finally:
+            for folder in kept:
+                self.assertTrue(os.path.isdir(folder), folder)
+                shutil.rmtree(folder)
+        self.assertFalse(os.path.exists(stale))
 
-    def test_5_zip_slip_is_left_out_and_nothing_escapes(self):
+    def test_4_zip_slip_is_left_out_and_nothing_escapes(self):
         hostile = os.path.join(self.archives, "slip", "hostile.zip")
         os.makedirs(os.path.dirname(hostile))
         zip_issue(hostile, ARGS.issue, [("../evil.txt", b"out"), ("issue/../../evil.txt", b"out")])
