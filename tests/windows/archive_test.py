@@ -26,7 +26,7 @@ from windows_test import WINE, Display, Wine, poll, settled, stop  # noqa: E402
 
 RABBIT = (40, 650)
 PREFIX = "fernwick-archive-"
-PRIVATE = re.compile(PREFIX + r"[0-9]+-[0-9a-zA-Z]{6}$")
+PRIVATE = re.compile(PREFIX + r"([0-9]+)-[0-9a-zA-Z]{6}$")
 
 
 def zip_issue(path, issue, extra=()):
@@ -114,12 +114,21 @@ class ArchiveTest(unittest.TestCase):
         poll("the folder to go", lambda: not self.private_folders(), deadline=10)
 
     def test_2_killed_program_leaves_it_to_the_guardian(self):
-        self.start()
-        self.winx.shown()
-        # The Wine process of the program, killed as a crash would end it.
-        os.kill(self.program.pid, signal.SIGKILL)
-        self.program.wait(30)
-        poll("the guardian to remove the folder", lambda: not self.private_folders())
+        # The Wine process of the program killed as a crash would end it, and the
+        # program ended by TerminateProcess (taskkill /F, Task Manager's "End task").
+        def sigkill(pid):
+            os.kill(self.program.pid, signal.SIGKILL)
+
+        def taskkill(pid):
+            subprocess.run([WINE, "taskkill", "/F", "/PID", pid], env=self.wine.env, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for kill in (sigkill, taskkill):
+            with self.subTest(kill.__name__):
+                folder = self.start()[0]
+                self.winx.shown()
+                kill(PRIVATE.match(os.path.basename(folder)).group(1))
+                self.program.wait(30)
+                poll("the guardian to remove the folder", lambda: not self.private_folders())
 
     def checked_as_on_linux(self, archive):
         ours = self.wine.run(self.checker, "--no-cache", windows_path(archive))
@@ -158,6 +167,25 @@ class ArchiveTest(unittest.TestCase):
         for root in [self.archives, os.path.dirname(hostile)] + self.temp_folders() + \
                 [os.path.dirname(t) for t in self.temp_folders()]:
             self.assertFalse(os.path.exists(os.path.join(root, "evil.txt")), root)
+
+
+    def test_5_names_windows_refuses_are_left_out(self):
+        # Kept on Linux; on Windows each would open a device or be made under another
+        # name. The program's own files are still all there.
+        refused = {"issue/CON": "device", "issue/MAG/nul.txt": "device", "issue/Com1.png": "device",
+                   "issue/dot.": "ends in a dot", "issue/space ": "ends in a dot or a space",
+                   "issue/a<b>.png": "character", "issue/TIDEWELL.PNG": "same name"}
+        archive = os.path.join(self.archives, "names.zip")
+        zip_issue(archive, ARGS.issue, [(name, b"x") for name in refused])
+        ours = self.wine.run(self.checker, "--no-cache", windows_path(archive))
+        text = ours.stdout.replace("\r\n", "\n")
+        self.assertNotEqual(ours.returncode, 2, text + ours.stderr)
+        self.assertIn("Start page: tidewell.png", text)
+        for name, why in refused.items():
+            said = [l for l in text.splitlines() if name[len("issue/"):] + ": left out" in l]
+            self.assertEqual(len(said), 1, name)
+            self.assertIn(why, said[0])
+        self.assertEqual(self.private_folders(), [])
 
 
 def main():
