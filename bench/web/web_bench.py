@@ -81,7 +81,7 @@ def page_start(site, link, runs):
     return rows
 
 
-def large_picture(site):
+def large_picture(site, issue):
     """Opens the test issue's 5 MB picture over the laptop link with the music playing:
     the longest gap between the page's frames while it comes, and the audio buffers
     that went out late (the audio clock ran ahead of what was written)."""
@@ -108,7 +108,7 @@ def large_picture(site):
         before = browser.frame()
         browser.click(*web_test.HIRES_BUTTON)
         browser.click(*web_test.category_row(2))
-        names = web_test.poll("the file list", lambda: browser.element_text("Label2")).split("\r\n")
+        names = browser.wait_list(web_test.listing(issue, "HIRES", 2))
         start = time.monotonic()
         browser.click(*web_test.list_line(names.index("large.bmp")))
         # Polled by cheap questions: reading the canvas would itself hold the page.
@@ -199,6 +199,8 @@ def main():
     parser.add_argument("--minimal", default=os.path.join(ROOT, "build/bench/bench/web/fernwick-minimal-start"))
     parser.add_argument("--test-site", default=os.path.join(ROOT, "build/web-test"),
                         help="the browser tests' site (scripts/test.sh packs it), for the large picture")
+    parser.add_argument("--test-issue", default=os.path.join(ROOT, "build/web-test-issue"),
+                        help="the folder the tests' site was packed from")
     args = parser.parse_args()
 
     kb = 1e3
@@ -212,7 +214,7 @@ def main():
               % (link, med[0], med[2] / kb, med[1], med[3] / kb,
                  "; ".join("%.0f/%.0f" % (r[0], r[1]) for r in rows)))
     if args.test_site:
-        seconds, gaps = large_picture(args.test_site)
+        seconds, gaps = large_picture(args.test_site, args.test_issue)
         print("A 5 MB picture over the laptop link with music: %.1f s until shown; longest gap between"
               " frames %.0f ms over %d frames; audio played %.0f ms, written %.0f ms (short by %.0f ms)"
               % (seconds, gaps["maxGap"], gaps["frames"], gaps["played"] / gaps["rate"] * 1000,
