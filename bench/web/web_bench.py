@@ -92,6 +92,8 @@ def large_picture(site, issue):
         browser.link("laptop")
         browser.click(*web_test.ASCII_BUTTON)
         web_test.poll("the music", lambda: browser.audio()[1] > 5)
+        # Read before the frames are counted: reading the canvas holds the page itself.
+        before = browser.frame()
         browser.js("""
           const ctx = window.__fwAudio.context;
           const w = window.__fwGaps = { maxGap: 0, frames: 0, end: 0,
@@ -105,7 +107,6 @@ def large_picture(site, issue):
             requestAnimationFrame(tick);
           }
           requestAnimationFrame(tick);""")
-        before = browser.frame()
         browser.click(*web_test.HIRES_BUTTON)
         browser.click(*web_test.category_row(2))
         names = browser.wait_list(web_test.listing(issue, "HIRES", 2))
@@ -117,7 +118,7 @@ def large_picture(site, issue):
         web_test.poll("the picture", lambda: not browser.js(
             "return document.documentElement.classList.contains('fw-busy')"), deadline=60, every=0.05)
         seconds = time.monotonic() - start
-        time.sleep(0.5)  # the decoding after the fetch counts too
+        time.sleep(1.0)  # the decoding after the fetch counts too
         gaps = browser.js("""
           const w = window.__fwGaps, ctx = window.__fwAudio.context;
           w.end = performance.now();
