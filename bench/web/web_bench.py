@@ -118,7 +118,7 @@ def large_picture(site, issue):
         web_test.poll("the picture", lambda: not browser.js(
             "return document.documentElement.classList.contains('fw-busy')"), deadline=60, every=0.05)
         seconds = time.monotonic() - start
-        time.sleep(1.0)  # the decoding after the fetch counts too
+        time.sleep(2.0)  # the decoding after the fetch counts too, paced in steps
         gaps = browser.js("""
           const w = window.__fwGaps, ctx = window.__fwAudio.context;
           w.end = performance.now();
