@@ -252,12 +252,14 @@ class OfflineTest(unittest.TestCase):
     def test_a_second_visit_reads_what_was_fetched_and_says_what_was_not(self):
         server = Server(ARGS.site)
         web = Phone(server.url + "index.html")
+        cached = """
+          return caches.keys().then(k => k.length ? caches.open(k[0]).then(c => c.match(arguments[0]))
+                                                    .then(r => !!r) : false)"""
         try:
             web.wait_started()
-            poll("the offline worker", lambda: web.js("""
-              return navigator.serviceWorker.controller !== null &&
-                caches.keys().then(k => k.length ? caches.open(k[0]).then(c => c.match('fernwick.wasm'))
-                                                 .then(r => !!r) : false)"""), deadline=60)
+            poll("the offline worker", lambda: web.js(
+                "return navigator.serviceWorker.controller !== null") and web.js(cached, "fernwick.wasm"),
+                deadline=60)
             web.tap(*ASCII_BUTTON)
             web.tap(*category_row(0))
             names = web.wait_list(listing(ARGS.issue_name, "ASCII", 0))
@@ -265,6 +267,8 @@ class OfflineTest(unittest.TestCase):
             web.tap(*list_line(0))
             poll("the page", lambda: not web.frame().same(before, VIEWPORT))
             page = settled(web, VIEWPORT)
+            # The next page of the list came too, unasked.
+            poll("the next page fetched ahead", lambda: web.js(cached, "issue/MAG/ASCII/LOGOS/" + names[1]))
             server.stop()
             web.driver.refresh()
             web.wait_started()
@@ -273,11 +277,16 @@ class OfflineTest(unittest.TestCase):
             web.wait_list(names)
             web.tap(*list_line(0))
             poll("the page fetched before", lambda: settled(web, VIEWPORT).same(page, VIEWPORT))
+            web.tap(*list_line(1))
+            poll("the page fetched ahead", lambda: not settled(web, VIEWPORT).same(page, VIEWPORT))
             self.assertIsNone(web.dialog())
             # A file never fetched: the desktop's box, naming the file in the issue.
-            web.tap(*list_line(1))
+            web.tap(*ASCII_BUTTON)
+            web.tap(*category_row(2))
+            stories = web.wait_list(listing(ARGS.issue_name, "ASCII", 2))
+            web.tap(*list_line(0))
             _, text = poll("the error box", web.dialog)
-            self.assertEqual(text, "Cannot open file /MAG/ASCII/LOGOS/%s." % names[1])
+            self.assertEqual(text, "Cannot open file /MAG/ASCII/STORIES/%s." % stories[0])
         finally:
             web.close()
 
