@@ -108,7 +108,7 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" cmake -S . -B "$bui
   -DCMAKE_EXE_LINKER_FLAGS="-L$prefix/lib" "${launch[@]}" >/dev/null
 echo "$prefix" >"$build/libs-prefix"
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
-  cmake --build "$build" --target fernwick fernwick-check -j"$jobs" >/dev/null
+  cmake --build "$build" --target fernwick fernwick-check folder_watch_windows_test -j"$jobs" >/dev/null
 x86_64-w64-mingw32-strip "$build/fernwick/fernwick.exe" "$build/checker/fernwick-check.exe"
 [ -n "${FERNWICK_WINDOWS_NO_ZIP:-}" ] && exit 0
 

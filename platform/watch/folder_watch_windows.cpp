@@ -4,6 +4,8 @@
 // in later need nothing more; changes deeper than `depth` are dropped here, as the
 // inotify back end never watches those folders. A second handle, on the folder that holds
 // the root, sees the root's own name come and go, so the root is followed by its path.
+// Wine watches a folder of the subtree only once something has opened it, so each folder
+// within `depth` is listed as the tree is armed and as it comes; that costs Windows little.
 //
 // Windows says nothing when a writer closes a file. In its place, once a burst has
 // settled, each file it created or changed is opened for reading with a share mode that
@@ -218,11 +220,14 @@ struct FolderWatch::State {
   bool ReadAbove(Burst& burst);
   bool TreeRecord(Burst& burst, DWORD action, std::wstring relative);
   bool StillWritten();
-  std::size_t CountFolders(const std::wstring& folder, int level) const;
+  std::size_t Visit(const std::wstring& folder, int level) const;
 };
 
-// Watches the folder now at the root's path; false when there is none.
+// Watches the folder now at the root's path; false when there is none. The parent's
+// watch is made again too: Wine, while the parent is watched, keeps the subfolders of a
+// tree watched before as they were, and watches none of them for a new handle.
 bool FolderWatch::State::Arm() {
+  above.Close();
   Forget();
   rootPresent = tree.Open(systemRoot);
   if (rootPresent && !IdOfHandle(tree.folder, rootId)) {
@@ -230,6 +235,10 @@ bool FolderWatch::State::Arm() {
     SetLastError(ERROR_DIRECTORY);
     rootPresent = false;
   }
+  const DWORD error = GetLastError();
+  if (rootPresent) Visit(systemRoot, 0);
+  if (!name.empty()) above.Open(parent);
+  SetLastError(error);
   return rootPresent;
 }
 
@@ -257,6 +266,9 @@ bool FolderWatch::State::CheckRoot(Burst& burst) {
 }
 
 bool FolderWatch::State::TreeRecord(Burst& burst, DWORD action, std::wstring relative) {
+  // Wine tells the root's own moves as a record without a name; the parent's watch
+  // tells them.
+  if (relative.empty()) return false;
   // Deeper than the watched folders reach, nothing is seen, as with the other back ends.
   int level = 0;
   for (wchar_t& c : relative) {
@@ -280,6 +292,7 @@ bool FolderWatch::State::TreeRecord(Burst& burst, DWORD action, std::wstring rel
       break;
     case FILE_ACTION_ADDED:
       written.insert(full);
+      if (IsFolder(full)) Visit(full, level + 1);
       break;
     case FILE_ACTION_REMOVED:
       written.erase(full);
@@ -293,6 +306,7 @@ bool FolderWatch::State::TreeRecord(Burst& burst, DWORD action, std::wstring rel
       if (renameOpen) burst.renamed.emplace_back(renamedFrom, path);
       renameOpen = false;
       written.insert(full);
+      if (IsFolder(full)) Visit(full, level + 1);
       break;
     default:
       break;
@@ -309,6 +323,10 @@ bool FolderWatch::State::ReadTree(Burst& burst) {
   tree.pending = false;
   const bool done = GetOverlappedResult(tree.folder, &tree.overlapped, &bytes, FALSE);
   const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+  if (error == ERROR_OPERATION_ABORTED && tree.Read()) {
+    // The thread that asked has ended, which cancels its reads; the handle kept the changes.
+    return false;
+  }
   if (!done && error != ERROR_NOTIFY_ENUM_DIR) {
     // The folder went (removed: its handle is refused from then on) or cannot be read.
     tree.Close();
@@ -340,7 +358,9 @@ bool FolderWatch::State::ReadAbove(Burst& burst) {
   DWORD bytes = 0;
   above.pending = false;
   const bool done = GetOverlappedResult(above.folder, &above.overlapped, &bytes, FALSE);
-  if (!done && GetLastError() != ERROR_NOTIFY_ENUM_DIR) {
+  const DWORD error = done ? ERROR_SUCCESS : GetLastError();
+  if (error == ERROR_OPERATION_ABORTED && above.Read()) return false;
+  if (!done && error != ERROR_NOTIFY_ENUM_DIR) {
     // The root's parent went: what is left is the tree's own handle.
     above.Close();
     CheckRoot(burst);
@@ -351,16 +371,20 @@ bool FolderWatch::State::ReadAbove(Burst& burst) {
     any = true;
     CheckRoot(burst);
   } else {
+    // Taken out first: following the root makes this watch again, into the same buffer.
+    std::vector<DWORD> actions;
     above.Records(bytes, [&](DWORD action, const std::wstring& entry) {
-      if (!SameName(entry, name)) return;
+      if (SameName(entry, name)) actions.push_back(action);
+    });
+    for (const DWORD action : actions) {
       any = true;
       // The folder that was at the path is not there now, whatever comes in its place:
       // a new one may even have the old one's file index.
       if (action == FILE_ACTION_REMOVED || action == FILE_ACTION_RENAMED_OLD_NAME) Forget();
       CheckRoot(burst);
-    });
+    }
   }
-  if (!above.Read()) above.Close();
+  if (above.IsOpen() && !above.pending && !above.Read()) above.Close();
   return any;
 }
 
@@ -383,9 +407,11 @@ bool FolderWatch::State::StillWritten() {
   return any;
 }
 
-std::size_t FolderWatch::State::CountFolders(const std::wstring& folder, int level) const {
+// Lists the folder and those below it within the depth (which is what makes Wine watch
+// them); how many there are.
+std::size_t FolderWatch::State::Visit(const std::wstring& folder, int level) const {
   std::size_t count = 1;
-  if (level >= depth) return count;
+  if (level > depth) return 0;
   WIN32_FIND_DATAW entry{};
   const HANDLE find = FindFirstFileExW(JoinWide(folder, L"*").c_str(), FindExInfoBasic, &entry,
                                        FindExSearchNameMatch, nullptr, 0);
@@ -397,7 +423,8 @@ std::size_t FolderWatch::State::CountFolders(const std::wstring& folder, int lev
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) subfolders.push_back(JoinWide(folder, entryName));
   } while (FindNextFileW(find, &entry));
   FindClose(find);
-  for (const std::wstring& sub : subfolders) count += CountFolders(sub, level + 1);
+  if (level == depth) return count;
+  for (const std::wstring& sub : subfolders) count += Visit(sub, level + 1);
   return count;
 }
 
@@ -410,7 +437,6 @@ FolderWatch::FolderWatch(const std::string& root, int depth, WatchTimes times)
   s.times = times;
   s.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (s.stop == nullptr) throw SystemError(GetLastError(), "cannot make an event");
-  if (!s.Arm()) throw SystemError(GetLastError(), "cannot watch '" + root + "'");
   const std::size_t slash = s.systemRoot.find_last_of(L'\\');
   // A drive's root has no parent to watch; nor has a share's. The root's path is then
   // looked at now and again instead.
@@ -418,8 +444,8 @@ FolderWatch::FolderWatch(const std::string& root, int depth, WatchTimes times)
     s.parent = s.systemRoot.substr(0, slash);
     if (s.parent.size() == 2 && s.parent[1] == L':') s.parent += L'\\';
     s.name = s.systemRoot.substr(slash + 1);
-    s.above.Open(s.parent);
   }
+  if (!s.Arm()) throw SystemError(GetLastError(), "cannot watch '" + root + "'");
 }
 
 FolderWatch::~FolderWatch() = default;
@@ -429,7 +455,7 @@ const std::string& FolderWatch::Root() const { return state_->root; }
 std::size_t FolderWatch::WatchedFolders() const {
   const State& s = *state_;
   if (!s.rootPresent || !s.tree.IsOpen()) return 0;
-  return s.CountFolders(s.systemRoot, 0);
+  return s.Visit(s.systemRoot, 0);
 }
 
 void FolderWatch::Stop() { SetEvent(state_->stop); }

@@ -37,8 +37,8 @@ std::string FolderPath(const std::wstring& path) {
   for (char& c : text) {
     if (c == '\\') c = '/';
   }
-  if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') text.insert(0, "/");
-  return text;
+  const bool drive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+  return drive ? "/" + text : text;
 }
 
 }  // namespace fw::windows
