@@ -351,6 +351,8 @@ bool FolderWatch::State::ReadTree(Burst& burst) {
     any = true;
   }
   if (lost || !tree.IsOpen()) CheckRoot(burst);
+  // Folders made among the changes lost are listed, so Wine watches them too.
+  if (lost && rootPresent && tree.IsOpen()) Visit(systemRoot, 0);
   return any;
 }
 
