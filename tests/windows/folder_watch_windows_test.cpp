@@ -72,7 +72,7 @@ class TempTree {
     std::size_t at = 0;
     while (at <= relative.size()) {
       const std::size_t slash = std::min(relative.find('/', at), relative.size());
-      sofar += "/" + relative.substr(at, slash - at);
+      sofar.append("/").append(relative, at, slash - at);
       CreateDirectoryW(W(sofar).c_str(), nullptr);
       at = slash + 1;
     }

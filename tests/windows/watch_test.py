@@ -72,12 +72,14 @@ class WatchUnitTest(unittest.TestCase):
         if not os.path.isfile(ARGS.unit):
             self.skipTest(ARGS.unit + " is not built (scripts/windows.sh builds it)")
         display = wt.Display("640x480")
-        wine = wt.Wine(ARGS.cache, display)
         try:
-            result = subprocess.run([wt.WINE, ARGS.unit], env=wine.env, capture_output=True, text=True,
-                                    timeout=300)
+            wine = wt.Wine(ARGS.cache, display)
+            try:
+                result = subprocess.run([wt.WINE, ARGS.unit], env=wine.env, capture_output=True, text=True,
+                                        timeout=300)
+            finally:
+                wine.close()
         finally:
-            wine.close()
             display.close()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
 
@@ -102,7 +104,11 @@ class WatchTest(unittest.TestCase):
         cls.issue = os.path.join(cls.work, "issue")
         shutil.copytree(cls.original, cls.issue)
         cls.display = wt.Display("1280x1024")
-        cls.wine = wt.Wine(ARGS.cache, cls.display)
+        try:
+            cls.wine = wt.Wine(ARGS.cache, cls.display)
+        except BaseException:
+            cls.display.close()
+            raise
         cls.program = cls.wine.start(cls.exe, "--window", "--watch", wine_path(cls.issue),
                                      SDL_AUDIODRIVER="dummy", FERNWICK_WATCH_TRACE="1")
         cls.log = Lines(cls.program.stderr)
@@ -110,6 +116,8 @@ class WatchTest(unittest.TestCase):
     @classmethod
     def tearDownClass(cls):
         wt.stop(cls.program)
+        cls.program.stdout.close()
+        cls.program.stderr.close()
         cls.wine.close()
         cls.display.close()
         shutil.rmtree(cls.work, ignore_errors=True)
@@ -171,6 +179,7 @@ class WatchTest(unittest.TestCase):
             out.until("(+1 problem)")
         finally:
             wt.stop(checker)
+            checker.stdout.close()
 
 
 def main():
