@@ -9,8 +9,9 @@
 //
 // Windows says nothing when a writer closes a file. In its place, once a burst has
 // settled, each file it created or changed is opened for reading with a share mode that
-// denies writers: a sharing violation means someone still holds it open for writing (or
-// for deleting), and the burst waits another settle time, up to `writing`. The probe's
+// denies writers only: a sharing violation means someone still holds it open for writing,
+// and the burst waits another settle time, up to `writing`. Renames and removals are
+// shared, so an editor's save that renames over the file is never refused; the probe's
 // handle is closed at once, so a writer opening the file in that instant is the only one
 // who could notice it.
 #include "platform/watch/folder_watch.h"
@@ -93,6 +94,13 @@ bool IdOfHandle(HANDLE handle, FolderId& id) {
   if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
   id = FolderId{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
   return true;
+}
+
+// A folder removed while a handle is open on it lingers, delete pending, until the last
+// handle is closed; on older Windows its name stays taken until then.
+bool DeletePending(HANDLE handle) {
+  FILE_STANDARD_INFO info{};
+  return GetFileInformationByHandleEx(handle, FileStandardInfo, &info, sizeof info) && info.DeletePending;
 }
 
 bool IdOfPath(const std::wstring& path, FolderId& id) {
@@ -350,7 +358,9 @@ bool FolderWatch::State::ReadTree(Burst& burst) {
     tree.Close();
     any = true;
   }
-  if (lost || !tree.IsOpen()) CheckRoot(burst);
+  // Removed: let go of it, so the removal completes and its path is free again.
+  if (tree.IsOpen() && DeletePending(tree.folder)) Forget();
+  if ((lost || !tree.IsOpen()) && CheckRoot(burst)) any = true;
   // Folders made among the changes lost are listed, so Wine watches them too.
   if (lost && rootPresent && tree.IsOpen()) Visit(systemRoot, 0);
   return any;
@@ -395,7 +405,7 @@ bool FolderWatch::State::ReadAbove(Burst& burst) {
 bool FolderWatch::State::StillWritten() {
   bool any = false;
   for (auto it = written.begin(); it != written.end();) {
-    const HANDLE file = CreateFileW(it->c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE file = CreateFileW(it->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) {
       any = true;
