@@ -10,7 +10,8 @@
 # The libraries come from Debian's source packages, pinned below, and are built once
 # into ~/.cache/fernwick-windows/ (FERNWICK_WINDOWS_CACHE), keyed by their versions and
 # flags. The programs are built in build/windows/ and linked statically: the zip holds
-# two .exe files that need only the system's DLLs.
+# two .exe files that need only the system's DLLs. The Windows back ends' test program
+# (tests/windows/) is built beside them, for the tests to run under Wine; it is not packed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 issue=$(realpath "${1:-$root/magazine}")
