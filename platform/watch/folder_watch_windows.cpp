@@ -283,9 +283,11 @@ bool FolderWatch::State::TreeRecord(Burst& burst, DWORD action, std::wstring rel
     if (c == L'/') c = L'\\';
     if (c == L'\\') ++level;
   }
-  const bool within = level <= depth;
-  if (action == FILE_ACTION_RENAMED_NEW_NAME && !within) renameOpen = false;
-  if (!within) return false;
+  if (level > depth) {
+    // A rename with one half out of reach is no pair.
+    renameOpen = false;
+    return false;
+  }
   const std::wstring full = JoinWide(systemRoot, relative);
   std::string name = fw::windows::Narrow(relative);
   for (char& c : name) {
