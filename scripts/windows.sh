@@ -10,7 +10,8 @@
 # The libraries come from Debian's source packages, pinned below, and are built once
 # into ~/.cache/fernwick-windows/ (FERNWICK_WINDOWS_CACHE), keyed by their versions and
 # flags. The programs are built in build/windows/ and linked statically: the zip holds
-# two .exe files that need only the system's DLLs.
+# two .exe files that need only the system's DLLs. The Windows back ends' test program
+# (tests/windows/) is built beside them, for the tests to run under Wine; it is not packed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 issue=$(realpath "${1:-$root/magazine}")
@@ -164,7 +165,7 @@ PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$archive_prefix/lib/pkgconfig" PKG_CONF
   -DCMAKE_EXE_LINKER_FLAGS="-L$prefix/lib -L$archive_prefix/lib" "${launch[@]}" >/dev/null
 echo "$prefix $archive_prefix" >"$build/libs-prefix"
 PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:$archive_prefix/lib/pkgconfig" PKG_CONFIG_PATH="" \
-  cmake --build "$build" --target fernwick fernwick-check -j"$jobs" >/dev/null
+  cmake --build "$build" --target fernwick fernwick-check folder_watch_windows_test -j"$jobs" >/dev/null
 x86_64-w64-mingw32-strip "$build/fernwick/fernwick.exe" "$build/checker/fernwick-check.exe"
 [ -n "${FERNWICK_WINDOWS_NO_ZIP:-}" ] && exit 0
 

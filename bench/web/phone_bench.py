@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "web"))
 import phone_test  # noqa: E402
+import web_test  # noqa: E402
 from web_test import category_row, list_line, poll, settled, VIEWPORT  # noqa: E402
 
 # Watches the viewport's pixels each animation frame; the time of the last change.
@@ -47,7 +48,7 @@ def at_rest_after(phone, act):
     return max(0.0, last - end), end - start
 
 
-def touch_figures(site, runs):
+def touch_figures(site, issue, runs):
     server = phone_test.Server(site)
     phone = phone_test.Phone(server.url + "index.html")
     swipe, wheel = [], []
@@ -55,7 +56,7 @@ def touch_figures(site, runs):
         phone.wait_started()
         phone.tap(*phone_test.ASCII_BUTTON)
         phone.tap(*category_row(0))
-        names = poll("the list", lambda: phone.list_lines() if "fern.png" in phone.list_lines() else None)
+        names = phone.wait_list(web_test.listing(issue, "ASCII", 0))
         phone.tap(*list_line(names.index("fern.png")))
         settled(phone, VIEWPORT)
         for i in range(runs):
@@ -123,7 +124,7 @@ def main():
     args = parser.parse_args()
     med = statistics.median
 
-    swipe, wheel = touch_figures(args.site, args.runs)
+    swipe, wheel = touch_figures(args.site, args.issue, args.runs)
     print("touch: end of gesture to page at rest, median ms: swipe %.0f, wheel %.0f (runs: %s / %s)"
           % (med(swipe), med(wheel), [round(v) for v in swipe], [round(v) for v in wheel]))
     first, second = offline_figures(args.site, args.runs)

@@ -81,7 +81,7 @@ def page_start(site, link, runs):
     return rows
 
 
-def large_picture(site):
+def large_picture(site, issue):
     """Opens the test issue's 5 MB picture over the laptop link with the music playing:
     the longest gap between the page's frames while it comes, and the audio buffers
     that went out late (the audio clock ran ahead of what was written)."""
@@ -92,6 +92,8 @@ def large_picture(site):
         browser.link("laptop")
         browser.click(*web_test.ASCII_BUTTON)
         web_test.poll("the music", lambda: browser.audio()[1] > 5)
+        # Read before the frames are counted: reading the canvas holds the page itself.
+        before = browser.frame()
         browser.js("""
           const ctx = window.__fwAudio.context;
           const w = window.__fwGaps = { maxGap: 0, frames: 0, end: 0,
@@ -105,10 +107,9 @@ def large_picture(site):
             requestAnimationFrame(tick);
           }
           requestAnimationFrame(tick);""")
-        before = browser.frame()
         browser.click(*web_test.HIRES_BUTTON)
         browser.click(*web_test.category_row(2))
-        names = web_test.poll("the file list", lambda: browser.element_text("Label2")).split("\r\n")
+        names = browser.wait_list(web_test.listing(issue, "HIRES", 2))
         start = time.monotonic()
         browser.click(*web_test.list_line(names.index("large.bmp")))
         # Polled by cheap questions: reading the canvas would itself hold the page.
@@ -117,7 +118,7 @@ def large_picture(site):
         web_test.poll("the picture", lambda: not browser.js(
             "return document.documentElement.classList.contains('fw-busy')"), deadline=60, every=0.05)
         seconds = time.monotonic() - start
-        time.sleep(0.5)  # the decoding after the fetch counts too
+        time.sleep(2.0)  # the decoding after the fetch counts too, paced in steps
         gaps = browser.js("""
           const w = window.__fwGaps, ctx = window.__fwAudio.context;
           w.end = performance.now();
@@ -199,6 +200,8 @@ def main():
     parser.add_argument("--minimal", default=os.path.join(ROOT, "build/bench/bench/web/fernwick-minimal-start"))
     parser.add_argument("--test-site", default=os.path.join(ROOT, "build/web-test"),
                         help="the browser tests' site (scripts/test.sh packs it), for the large picture")
+    parser.add_argument("--test-issue", default=os.path.join(ROOT, "build/web-test-issue"),
+                        help="the folder the tests' site was packed from")
     args = parser.parse_args()
 
     kb = 1e3
@@ -212,7 +215,7 @@ def main():
               % (link, med[0], med[2] / kb, med[1], med[3] / kb,
                  "; ".join("%.0f/%.0f" % (r[0], r[1]) for r in rows)))
     if args.test_site:
-        seconds, gaps = large_picture(args.test_site)
+        seconds, gaps = large_picture(args.test_site, args.test_issue)
         print("A 5 MB picture over the laptop link with music: %.1f s until shown; longest gap between"
               " frames %.0f ms over %d frames; audio played %.0f ms, written %.0f ms (short by %.0f ms)"
               % (seconds, gaps["maxGap"], gaps["frames"], gaps["played"] / gaps["rate"] * 1000,

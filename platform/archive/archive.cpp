@@ -106,8 +106,7 @@ const char* EntryName(struct archive_entry* entry, std::string& buffer) {
 
 // Paths read "/C:/dir/file" above this layer; the system takes "C:/dir/file", in UTF-16.
 int OpenFile(struct archive* a, const std::string& path) {
-  const bool drive = path.size() >= 3 && path[0] == '/' && path[2] == ':';
-  return archive_read_open_filename_w(a, windows::Wide(drive ? path.substr(1) : path).c_str(), kReadBlock);
+  return archive_read_open_filename_w(a, windows::SystemPath(path).c_str(), kReadBlock);
 }
 
 // Names stored as bytes with no character set (tar, rar; zip without its UTF-8 flag when

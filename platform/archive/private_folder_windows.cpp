@@ -21,29 +21,12 @@
 namespace fw::archive {
 namespace {
 
+using windows::FolderPath;
+using windows::SystemPath;
+
 constexpr const wchar_t* kPrefix = L"fernwick-archive-";
 constexpr std::size_t kSuffixLength = 6;
 constexpr const wchar_t* kGuardianMode = L"--fernwick-archive-guardian";
-
-// "/C:/dir" (as paths read above this layer) to "C:\dir", and back.
-std::wstring SystemPath(const std::string& path) {
-  std::string text = path;
-  if (text.size() >= 3 && text[0] == '/' && text[2] == ':') text.erase(0, 1);
-  std::wstring wide = windows::Wide(text);
-  for (wchar_t& c : wide) {
-    if (c == L'/') c = L'\\';
-  }
-  return wide;
-}
-
-std::string FolderPath(const std::wstring& path) {
-  std::string text = windows::Narrow(path);
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  if (text.size() >= 2 && text[1] == ':') text.insert(0, "/");
-  return text;
-}
 
 std::string ErrorText(DWORD error) {
   wchar_t* text = nullptr;

@@ -118,9 +118,8 @@ struct UnpackTarget::Handles {
 
 UnpackTarget::UnpackTarget(PrivateFolder& folder) : handles_(std::make_unique<Handles>()) {
   std::string path = folder.path();
-  if (path.size() >= 3 && path[0] == '/' && path[2] == ':') path.erase(0, 1);
   while (!path.empty() && path.back() == '/') path.pop_back();
-  handles_->root = windows::Wide(path);
+  handles_->root = windows::SystemPath(path);
   for (wchar_t& c : handles_->root) {
     if (c == L'/') c = L'\\';
   }

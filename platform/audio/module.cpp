@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/breath/breath.h"
+
 namespace fw::audio {
 namespace {
 
@@ -33,6 +35,7 @@ std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
   }
   openmpt_free_string(message);
   std::unique_ptr<Module> module(new Module(mod));
+  breath::LetPageBreathe();
   module->playable_ = settings.playable;
 
   // The playback settings rebuild libopenmpt's resampler tables, which costs far more
@@ -51,6 +54,7 @@ std::unique_ptr<Module> Module::Load(std::span<const std::byte> data,
     *error = "libopenmpt refused the playback settings";
     return nullptr;
   }
+  breath::LetPageBreathe();
 
   module->num_orders_ = std::max(0, static_cast<int>(openmpt_module_get_num_orders(mod)));
   module->last_order_ = std::max(0, module->num_orders_ - 1);

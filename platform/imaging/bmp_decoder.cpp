@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/breath/breath.h"
 #include "platform/imaging/bmp_format.h"
 #include "platform/imaging/decoders.h"
 #include "platform/imaging/imaging.h"
@@ -23,18 +24,28 @@ Picture DecodeWithSdl(Bytes data, const BmpInfo& info) {
   std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> loaded(SDL_LoadBMP_RW(rw, 1),
                                                                   SDL_FreeSurface);
   if (!loaded) ThrowDamaged(kType, SDL_GetError());
-  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> argb(
-      SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0), SDL_FreeSurface);
-  if (!argb) ThrowDamaged(kType, SDL_GetError());
-  loaded.reset();
-  if (argb->w != info.width || argb->h != info.height) ThrowDamaged(kType, "unexpected size");
+  if (loaded->w != info.width || loaded->h != info.height) ThrowDamaged(kType, "unexpected size");
+  breath::LetPageBreathe();
 
-  Picture picture = NewPicture(argb->w, argb->h);
-  const auto* base = static_cast<const std::uint8_t*>(argb->pixels);
-  for (int y = 0; y < argb->h; ++y) {
-    std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * argb->w],
-                base + static_cast<std::size_t>(y) * argb->pitch,
-                static_cast<std::size_t>(argb->w) * 4);
+  // Converted straight into the picture, a band of rows at a time, copied as they
+  // are (no blending), as SDL_ConvertSurfaceFormat would.
+  Picture picture = NewPicture(loaded->w, loaded->h);
+  breath::LetPageBreathe();
+  std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> argb(
+      SDL_CreateRGBSurfaceWithFormatFrom(picture.pixels.data(), picture.width, picture.height, 32,
+                                         picture.width * 4, SDL_PIXELFORMAT_ARGB8888),
+      SDL_FreeSurface);
+  if (!argb || SDL_SetSurfaceBlendMode(loaded.get(), SDL_BLENDMODE_NONE) != 0) {
+    ThrowDamaged(kType, SDL_GetError());
+  }
+  constexpr int kBandRows = 64;
+  for (int y = 0; y < picture.height; y += kBandRows) {
+    SDL_Rect band{0, y, picture.width, std::min(kBandRows, picture.height - y)};
+    SDL_Rect to = band;
+    if (SDL_BlitSurface(loaded.get(), &band, argb.get(), &to) != 0) {
+      ThrowDamaged(kType, SDL_GetError());
+    }
+    breath::LetPageBreathe();
   }
   // In a plain-RGB 32-bit bitmap the fourth byte is padding, not alpha, and
   // Windows draws such a bitmap opaque.

@@ -1,5 +1,6 @@
 #include "platform/imaging/bmp_format.h"
 
+#include "platform/breath/breath.h"
 #include "platform/imaging/imaging.h"
 
 namespace fw::imaging::detail {
@@ -154,6 +155,7 @@ Picture DecodeBmpRle(Bytes data, const BmpInfo& info) {
     if (value == 0) {  // end of line
       x = 0;
       --y;
+      breath::LetPageBreathe();
     } else if (value == 1) {  // end of bitmap
       return picture;
     } else if (value == 2) {  // delta: move right and up

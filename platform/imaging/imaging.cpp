@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/breath/breath.h"
 #include "platform/imaging/decoders.h"
 
 namespace fw::imaging {
@@ -248,6 +249,7 @@ Picture KeepPlanned(Picture whole, const ShownParts* parts) {
     for (int y = 0; y < r.height; ++y) {
       std::copy_n(&whole.At(r.left, r.top + y), r.width,
                   &kept.pixels[band.offset + static_cast<std::size_t>(y) * r.width]);
+      breath::LetPageBreathe();
     }
   }
   return kept;

@@ -67,12 +67,12 @@ Module['preRun'].push(function () {
     FS.mkdirTree(path.substring(0, slash) || '/');
     var node = FS.create(path, 0x1A4 /* 0644 */);
     node.usedBytes = size;
-    var file = { bytes: null, pending: null, failed: false };
-    file.fetch = function () {
+    var file = { bytes: null, pending: null, failed: false, size: size };
+    file.fetch = function (early) {
       if (file.bytes) return Promise.resolve();
       if (file.pending) return file.pending;
-      if (Module['onFetch']) Module['onFetch'](url);
-      file.pending = get(url)
+      if (Module['onFetch']) Module['onFetch'](url, !!early);
+      file.pending = get(url, early ? { priority: 'low' } : undefined)
         .then(function (r) {
           if (!r.ok) throw new Error(url + ': ' + r.status);
           return r.arrayBuffer();
@@ -111,12 +111,70 @@ Module['preRun'].push(function () {
     return file;
   }
 
+  // Once a file of the issue is opened, the files beside it in its folder come too,
+  // nearest to it in the list first, so the one the reader opens next is usually here
+  // already. One at a time, at low priority, and only while the program waits for
+  // nothing; a few small ones only, so a phone's data is not spent on a whole category,
+  // and none when the reader asked the browser to save data.
+  var PREFETCH_FILES = 4, PREFETCH_MAX_BYTES = 2 * 1024 * 1024;
+  var prefetchQueue = [], prefetching = false;
+
+  function prefetchBeside(path) {
+    var c = navigator.connection;
+    if (c && (c.saveData || /2g/.test(c.effectiveType || ''))) return;
+    if (path.indexOf('/MAG/') !== 0) return;
+    var slash = path.lastIndexOf('/'), dir = path.substring(0, slash);
+    var names;
+    try {
+      names = FS.readdir(dir).filter(function (n) { return n !== '.' && n !== '..'; });
+    } catch (e) {
+      return;
+    }
+    // The list's order: names compared without regard to case.
+    names.sort(function (a, b) {
+      var x = a.toLowerCase(), y = b.toLowerCase();
+      return x < y ? -1 : x > y ? 1 : 0;
+    });
+    var here = names.indexOf(path.substring(slash + 1));
+    var wanted = [];
+    for (var d = 1; d < names.length && wanted.length < PREFETCH_FILES; ++d) {
+      [here + d, here - d].forEach(function (i) {
+        if (i < 0 || i >= names.length || wanted.length >= PREFETCH_FILES) return;
+        var file = lazyOf(dir + '/' + names[i]);
+        if (file && !file.bytes && !file.failed && file.size <= PREFETCH_MAX_BYTES) wanted.push(file);
+      });
+    }
+    prefetchQueue = wanted;
+    prefetchNext();
+  }
+
+  function prefetchNext() {
+    if (prefetching || waiting > 0) return;
+    var file = prefetchQueue.shift();
+    while (file && (file.bytes || file.pending || file.failed)) file = prefetchQueue.shift();
+    if (!file) return;
+    prefetching = true;
+    file.fetch(true).then(function () {
+      prefetching = false;
+      prefetchNext();
+    });
+  }
+
   // Called by the open call: a promise for the bytes of a file not here yet,
   // or null when the open can go ahead at once.
   Module['fernwickFileReady'] = function (path) {
     var file = lazyOf(path);
-    if (!file || file.bytes) return null;
+    if (!file) return null;
+    if (file.bytes) {
+      prefetchBeside(path);
+      return null;
+    }
     busy(+1);
-    return file.fetch().then(function () { busy(-1); });
+    file.failed = false;  // asked for again: a prefetch that failed is no answer
+    return file.fetch().then(function () {
+      busy(-1);
+      prefetchBeside(path);
+      prefetchNext();
+    });
   };
 });

@@ -29,27 +29,14 @@ using fw::windows::Wide;
 
 namespace {
 
-// Above the platform layer a Windows path reads as a POSIX one, "/C:/dir/file", so the
-// folders' own path arithmetic (absolute means a leading slash) holds; the system gets "C:/dir/file".
 std::wstring WidePath(const char* path) {
-  std::string text = path;
-  if (text.size() >= 3 && text[0] == '/' && std::isalpha(static_cast<unsigned char>(text[1])) && text[2] == ':') {
-    text.erase(0, 1);
-  }
-  return Wide(text);
+  return fw::windows::SystemPath(path);
 }
 std::wstring WidePath(const std::string& path) {
-  return WidePath(path.c_str());
+  return fw::windows::SystemPath(path);
 }
-
-// The path the folders see for a system path: forward slashes, "/C:/…".
 std::string PosixPath(const std::wstring& path) {
-  std::string text = Narrow(path);
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') text.insert(0, "/");
-  return text;
+  return fw::windows::FolderPath(path);
 }
 
 // The folder each directory descriptor stands for. A descriptor's number is reused

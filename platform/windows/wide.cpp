@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cctype>
+
 namespace fw::windows {
 
 std::wstring Wide(const std::string& utf8) {
@@ -20,6 +22,23 @@ std::string Narrow(const std::wstring& utf16) {
   WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), out.data(), n, nullptr,
                       nullptr);
   return out;
+}
+
+std::wstring SystemPath(const std::string& path) {
+  if (path.size() >= 3 && path[0] == '/' && std::isalpha(static_cast<unsigned char>(path[1])) &&
+      path[2] == ':') {
+    return Wide(path.substr(1));
+  }
+  return Wide(path);
+}
+
+std::string FolderPath(const std::wstring& path) {
+  std::string text = Narrow(path);
+  for (char& c : text) {
+    if (c == '\\') c = '/';
+  }
+  const bool drive = text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':';
+  return drive ? "/" + text : text;
 }
 
 }  // namespace fw::windows

@@ -8,4 +8,11 @@ namespace fw::windows {
 std::wstring Wide(const std::string& utf8);
 std::string Narrow(const std::wstring& utf16);
 
+// Above the platform layer a Windows path reads as a POSIX one, "/C:/dir/file", so the
+// folders' own path arithmetic (absolute means a leading slash) holds; the system gets
+// "C:/dir/file".
+std::wstring SystemPath(const std::string& path);
+// The path the folders see for a system path: forward slashes, "/C:/…".
+std::string FolderPath(const std::wstring& path);
+
 }  // namespace fw::windows

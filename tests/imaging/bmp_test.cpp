@@ -64,8 +64,9 @@ class BmpVariants : public ::testing::TestWithParam<VariantCase> {};
 
 TEST_P(BmpVariants, DecodesExactly) {
   const VariantCase& c = GetParam();
-  // 13 x 7: rows need padding at every depth.
-  const Picture source = PatternPicture(13, 7, c.colours);
+  // 13 x 150: rows need padding at every depth, and the rows are converted in
+  // more than one band.
+  const Picture source = PatternPicture(13, 150, c.colours);
   const Picture decoded = DecodePicture(testing::WriteBmp(source, c.format), "bmp");
   // Widening 5 or 6 bits to 8 may round either way.
   const int tolerance = c.red_bits < 8 || c.green_bits < 8 || c.blue_bits < 8 ? 1 : 0;

@@ -21,7 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_test  # noqa: E402
-from web_test import H, W, VIEWPORT, Frame, category_row, list_line, poll, settled  # noqa: E402
+from web_test import H, W, VIEWPORT, Frame, category_row, list_line, listing, poll, settled  # noqa: E402
 
 ASCII_BUTTON, HIRES_BUTTON, MUSIC_BUTTON = web_test.ASCII_BUTTON, web_test.HIRES_BUTTON, web_test.MUSIC_BUTTON
 MUSIC = web_test.MUSIC
@@ -93,9 +93,6 @@ class Phone(web_test.Browser):
         self.cdp("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": p[0], "y": p[1],
                                               "deltaX": 0, "deltaY": 100 * notches})
 
-    def list_lines(self):
-        return [n for n in self.element_text("Label2").split("\r\n") if n]
-
 
 def inside_viewport(phone):
     return phone.js("""
@@ -133,7 +130,7 @@ class PhoneTest(unittest.TestCase):
     def test_2_a_tap_opens_a_file_and_a_swipe_scrolls_its_page_as_the_wheel(self):
         self.web.tap(*ASCII_BUTTON)
         self.web.tap(*category_row(0))
-        names = poll("the file list", lambda: self.web.list_lines() if "fern.png" in self.web.list_lines() else None)
+        names = self.web.wait_list(listing(ARGS.issue_name, "ASCII", 0))
         before = settled(self.web)
         self.web.tap(*list_line(names.index("fern.png")))
         poll("the page", lambda: not self.web.frame().same(before, VIEWPORT))
@@ -157,7 +154,7 @@ class PhoneTest(unittest.TestCase):
         plasma = sorted(os.listdir(os.path.join(ARGS.issue_name, "MAG", "HIRES", "PLASMA")))
         self.web.tap(*HIRES_BUTTON)
         self.web.tap(*category_row(1))
-        poll("a long file list", lambda: self.web.list_lines()[:1] == plasma[:1])
+        self.web.wait_list(listing(ARGS.issue_name, "HIRES", 1))
 
         def top():
             return plasma.index(self.web.list_lines()[0])
@@ -181,8 +178,7 @@ class PhoneTest(unittest.TestCase):
         # The program's full-screen picture is one step back.
         self.web.tap(*HIRES_BUTTON)
         self.web.tap(*category_row(2))
-        names = poll("the test pictures", lambda: self.web.list_lines() if "shapes.emf" in self.web.list_lines()
-                     else None)
+        names = self.web.wait_list(listing(ARGS.issue_name, "HIRES", 2))
         self.web.tap(*list_line(names.index("shapes.emf")))
         shown = "return Module.ccall('fernwick_element_shown', 'number', ['string'], [arguments[0]])"
         poll("the picture", lambda: self.web.js(shown, "Image8") == 1)
@@ -256,32 +252,41 @@ class OfflineTest(unittest.TestCase):
     def test_a_second_visit_reads_what_was_fetched_and_says_what_was_not(self):
         server = Server(ARGS.site)
         web = Phone(server.url + "index.html")
+        cached = """
+          return caches.keys().then(k => k.length ? caches.open(k[0]).then(c => c.match(arguments[0]))
+                                                    .then(r => !!r) : false)"""
         try:
             web.wait_started()
-            poll("the offline worker", lambda: web.js("""
-              return navigator.serviceWorker.controller !== null &&
-                caches.keys().then(k => k.length ? caches.open(k[0]).then(c => c.match('fernwick.wasm'))
-                                                 .then(r => !!r) : false)"""), deadline=60)
+            poll("the offline worker", lambda: web.js(
+                "return navigator.serviceWorker.controller !== null") and web.js(cached, "fernwick.wasm"),
+                deadline=60)
             web.tap(*ASCII_BUTTON)
             web.tap(*category_row(0))
-            names = poll("the file list", lambda: web.element_text("Label2")).split("\r\n")
+            names = web.wait_list(listing(ARGS.issue_name, "ASCII", 0))
             before = settled(web)
             web.tap(*list_line(0))
             poll("the page", lambda: not web.frame().same(before, VIEWPORT))
             page = settled(web, VIEWPORT)
+            # The next page of the list came too, unasked.
+            poll("the next page fetched ahead", lambda: web.js(cached, "issue/MAG/ASCII/LOGOS/" + names[1]))
             server.stop()
             web.driver.refresh()
             web.wait_started()
             web.tap(*ASCII_BUTTON)
             web.tap(*category_row(0))
-            poll("the file list offline", lambda: web.element_text("Label2").split("\r\n") == names)
+            web.wait_list(names)
             web.tap(*list_line(0))
             poll("the page fetched before", lambda: settled(web, VIEWPORT).same(page, VIEWPORT))
+            web.tap(*list_line(1))
+            poll("the page fetched ahead", lambda: not settled(web, VIEWPORT).same(page, VIEWPORT))
             self.assertIsNone(web.dialog())
             # A file never fetched: the desktop's box, naming the file in the issue.
-            web.tap(*list_line(1))
+            web.tap(*ASCII_BUTTON)
+            web.tap(*category_row(2))
+            stories = web.wait_list(listing(ARGS.issue_name, "ASCII", 2))
+            web.tap(*list_line(0))
             _, text = poll("the error box", web.dialog)
-            self.assertEqual(text, "Cannot open file /MAG/ASCII/LOGOS/%s." % names[1])
+            self.assertEqual(text, "Cannot open file /MAG/ASCII/STORIES/%s." % stories[0])
         finally:
             web.close()
 

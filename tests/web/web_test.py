@@ -63,6 +63,15 @@ def list_line(i):  # the file list: 13-pixel lines
     return (884 + 3, 154 + 13 * i + 6)
 
 
+def listing(issue, section, category):
+    """The top of a category's file list as the program shows it once the category is
+    open: the category-th folder of MAG/<section>, its files in name order, ten lines.
+    (The categories the tests open hold only files the list shows.)"""
+    folder = os.path.join(issue, "MAG", section)
+    name = sorted(d for d in os.listdir(folder) if os.path.isdir(os.path.join(folder, d)))[category]
+    return sorted(os.listdir(os.path.join(folder, name)))[:10]
+
+
 def poll(what, check, deadline=DEADLINE, every=0.1):
     end = time.monotonic() + deadline
     while True:
@@ -183,6 +192,16 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.cdp("Input.dispatchMouseEvent",
                      {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+    def list_lines(self):
+        return [n for n in self.element_text("Label2").split("\r\n") if n]
+
+    def wait_list(self, lines):
+        """Waits for the file list to show exactly these lines. A category's press is
+        handled in its turn, and the list keeps the last category's text meanwhile, so a
+        line's place must not be read off the list before the new one is there."""
+        return poll("the file list " + ", ".join(lines[:3]) + "...",
+                    lambda: self.list_lines() if self.list_lines() == lines else None)
 
     def element_text(self, name):
         return self.js("return Module.ccall('fernwick_element_text', 'string', ['string'], [arguments[0]])",
@@ -364,7 +383,7 @@ class WebTest(unittest.TestCase):
 
     def test_4_a_list_press_opens_a_page(self):
         self.both("click", *category_row(0))
-        poll("the file list", lambda: self.web.element_text("Label2"))
+        self.web.wait_list(listing(ARGS.issue, "ASCII", 0))
         before = self.web.frame()
         self.both("click", *list_line(0))
         poll("the page", lambda: not self.web.frame().same(before, VIEWPORT))
@@ -373,8 +392,7 @@ class WebTest(unittest.TestCase):
     def open_hires(self, category, name):
         self.both("click", *HIRES_BUTTON)
         self.both("click", *category_row(category))
-        names = poll("the file list", lambda: self.web.element_text("Label2")).split("\r\n")
-        self.assertIn(name, names)
+        names = self.web.wait_list(listing(ARGS.issue, "HIRES", category))
         self.both("click", *list_line(names.index(name)))
 
     def test_5_an_emf_shows_as_natively_and_full_screen_comes_and_goes(self):
@@ -401,7 +419,7 @@ class WebTest(unittest.TestCase):
         for name in ("gone.png", "cut.png"):
             self.web.click(*HIRES_BUTTON)
             self.web.click(*category_row(2))
-            names = poll("the file list", lambda: self.web.element_text("Label2")).split("\r\n")
+            names = self.web.wait_list(listing(ARGS.issue, "HIRES", 2))
             self.web.click(*list_line(names.index(name)))
             place, text = poll("the error box", self.web.dialog)
             self.assertEqual(text, "Cannot open file /MAG/HIRES/ZTEST/%s." % name)
@@ -415,7 +433,7 @@ class WebTest(unittest.TestCase):
     def test_7_a_short_module_advances_the_playlist_at_its_end(self):
         self.both("click", *MUSIC_BUTTON)
         self.both("click", *category_row(3))
-        names = poll("the module list", lambda: self.web.element_text("Label2")).split("\r\n")
+        names = self.web.wait_list(listing(ARGS.issue, "MUSIC", 3))
         self.both("click", *list_line(names.index("short.mod")))
         short = poll("the short module's title",
                      lambda: (lambda t: t if t.startswith("ZSHORT") else None)(self.web.element_text("Label3")))
@@ -509,7 +527,7 @@ class WebTest(unittest.TestCase):
     def open_hires_web(self, category, name):
         self.web.click(*HIRES_BUTTON)
         self.web.click(*category_row(category))
-        names = poll("the file list", lambda: self.web.element_text("Label2")).split("\r\n")
+        names = self.web.wait_list(listing(ARGS.issue, "HIRES", category))
         self.web.click(*list_line(names.index(name)))
 
     def test_9c_a_program_that_cannot_load_says_what_to_do(self):

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/breath/breath.h"
 #include "platform/ui/sdl/frame_presenter.h"
 #include "platform/ui/sdl/event_translator.h"
 #include "platform/ui/sdl/sdl_host.h"
@@ -96,6 +97,7 @@ struct SdlHost::Impl {
   // One turn: the events queued since the last one, each at its own time after
   // the timers due before it, then the timers due now, then the new frame.
   void Turn() {
+    breath::TurnBegun();
     Screen& s = *screen;
     // The page has one thread: a posted task waits only for the next turn.
     std::vector<std::function<void()>> tasks;
