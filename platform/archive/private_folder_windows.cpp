@@ -42,8 +42,9 @@ std::string ErrorText(DWORD error) {
 }
 
 // Empties and removes path. A reparse point (a junction, a symbolic link) is removed
-// itself, never entered. Passes repeat until one finds nothing, as entries removed while
-// a folder is listed may hide others.
+// itself, never entered. Passes repeat while one removes something, as entries removed
+// while a folder is listed may hide others; a few at most, since a file another process
+// holds open stays listed (or pending deletion) whatever is done here.
 void RemoveTree(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;
@@ -55,7 +56,8 @@ void RemoveTree(const std::wstring& path) {
     return;
   }
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-    for (bool removedAny = true; removedAny;) {
+    bool removedAny = true;
+    for (int pass = 0; pass < 4 && removedAny; ++pass) {
       removedAny = false;
       WIN32_FIND_DATAW entry{};
       const HANDLE find = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry,
@@ -65,7 +67,7 @@ void RemoveTree(const std::wstring& path) {
         const std::wstring name = entry.cFileName;
         if (name == L"." || name == L"..") continue;
         RemoveTree(path + L"\\" + name);
-        removedAny = true;
+        removedAny = removedAny || GetFileAttributesW((path + L"\\" + name).c_str()) == INVALID_FILE_ATTRIBUTES;
       } while (FindNextFileW(find, &entry));
       FindClose(find);
     }
