@@ -217,6 +217,8 @@ std::string PrivateBase() {
   return FolderPath(temp);
 }
 
+// The temporary folder is the user's own (under the profile), so what is in it is this
+// user's: the name's form and a process number no longer running are what is checked.
 void RemoveStaleFolders(const std::string& base) {
   const std::wstring wideBase = SystemPath(base);
   WIN32_FIND_DATAW entry{};
