@@ -785,9 +785,15 @@ Report CheckIssueArchive(const std::string& archivePath) {
     throw FolderError(e.what());
   }
   Report report = CheckIssue(unpacked->root(), {.cache = false, .cacheFile = {}});
+  // A path from the root is kept as given: the program's paths from the root start with
+  // '/' on every system, and on Windows (/C:/...) the library would put the drive before it
+  // once more. Only a relative one is made absolute.
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(archivePath, error);
-  report.folder = error ? archivePath : absolute.lexically_normal().string();
+  std::filesystem::path absolute(archivePath);
+  if (archivePath.empty() || archivePath.front() != '/') {
+    absolute = std::filesystem::absolute(archivePath, error);
+  }
+  report.folder = error ? archivePath : absolute.lexically_normal().generic_string();
   report.fromArchive = true;
   report.archiveRoot = unpacked->rootInArchive();
   for (const archive::Note& note : unpacked->notes()) {

@@ -4,19 +4,43 @@
 # end-to-end; the end-to-end tests start their own Xvfb; the browser tests headless Chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Everything apt installs, first and one after another (apt allows one at a time).
 scripts/install-deps.sh
-cmake --preset debug >/dev/null
-cmake --build --preset debug -j"$(nproc)"
+scripts/web/install-web-deps.sh
+scripts/windows/install-windows-deps.sh
+mkdir -p build
 
+# The Windows build needs nothing from the rest: it runs beside it, filling the time the
+# rest waits on the network or on one core (its log: build/windows-test.log). As with the
+# browser, only sources that cannot be fetched (status 3) skip its tests; any other
+# failure fails the suite.
+rm -f build/windows-test/fernwick-*-windows-x64.zip
+(scripts/windows.sh magazine build/windows-test >build/windows-test.log 2>&1) &
+windows_job=$!
+# A step that fails ends the suite; what runs beside it ends with it, children and all.
+stop_tree() {
+  local child
+  for child in $(pgrep -P "$1" || true); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+trap 'for job in $(jobs -p); do stop_tree "$job"; done' EXIT
+
+# The corpus of real modules and pictures comes over the network meanwhile too.
 export FERNWICK_CORPUS="${FERNWICK_CORPUS:-$HOME/.cache/fernwick-corpus}"
 mkdir -p "$FERNWICK_CORPUS"
-for fetch in get-modules get-images; do
-  if [ -x "scripts/$fetch.sh" ]; then
-    # Without the package archive the corpus tests skip and say so.
-    scripts/$fetch.sh "$FERNWICK_CORPUS/${fetch#get-}" ||
-      echo "warning: $fetch failed; tests that need it will be skipped" >&2
-  fi
-done
+(
+  for fetch in get-modules get-images; do
+    if [ -x "scripts/$fetch.sh" ]; then
+      # Without the package archive the corpus tests skip and say so.
+      scripts/$fetch.sh "$FERNWICK_CORPUS/${fetch#get-}" >/dev/null ||
+        echo "warning: $fetch failed; tests that need it will be skipped" >&2
+    fi
+  done
+) &
+corpus_job=$!
+
+cmake --preset debug >/dev/null
+cmake --build --preset debug -j"$(nproc)"
 
 # The browser build: the sample issue with the browser tests' own pictures and module,
 # packed as a site for tests/web (the libraries are built once, into ~/.cache/fernwick-web).
@@ -43,12 +67,12 @@ if [ "$web_status" = 0 ]; then
     --title "Second issue" build/web-shelf-issue build/web-shelf >/dev/null
 fi
 
-# The Windows build: the sample issue packed with fernwick.exe into a zip for tests/windows
-# (the libraries are built once, into ~/.cache/fernwick-windows). As with the browser,
-# only sources that cannot be fetched (status 3) skip its tests; any other failure fails.
-rm -f build/windows-test/fernwick-*-windows-x64.zip
+# The Windows build begun above: the sample issue packed with fernwick.exe into a zip for
+# tests/windows (the libraries are built once, into ~/.cache/fernwick-windows).
 windows_status=0
-scripts/windows.sh magazine build/windows-test >/dev/null || windows_status=$?
+wait "$windows_job" || windows_status=$?
+if [ "$windows_status" != 0 ]; then cat build/windows-test.log >&2; fi
+wait "$corpus_job"
 if [ "$windows_status" = 3 ]; then
   echo "warning: Debian's source packages for the Windows build could not be fetched;" \
     "the Windows tests are SKIPPED" >&2

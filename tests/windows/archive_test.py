@@ -136,6 +136,8 @@ class ArchiveTest(unittest.TestCase):
         lines = lambda text: [l for l in text.replace("\r\n", "\n").splitlines() if l.strip()]
         self.assertEqual(ours.returncode, theirs.returncode, ours.stdout + ours.stderr)
         self.assertEqual(lines(ours.stdout)[-1:], lines(theirs.stdout)[-1:])
+        # The archive named once, with its drive once.
+        self.assertIn("Issue archive: /Z:" + archive, lines(ours.stdout))
         self.assertEqual(self.private_folders(), [])
         return lines(ours.stdout), lines(theirs.stdout)
 

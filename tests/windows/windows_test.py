@@ -21,7 +21,17 @@ W, H = 1024, 768
 DEADLINE = 60.0  # seconds any one expected change may take, Wine's start included
 MUSIC = (355, 108, 116, 34)
 MUSIC_BUTTON = (355 + 58, 108 + 17)
+ASCII_BUTTON = (242 + 56, 108 + 17)
+HIRES_BUTTON = (471 + 57, 108 + 17)
 REST = (120, 400)
+VIEWPORT = (192, 184, 640, 473)
+LIST = (884, 154, 130, 130)
+# Names in other scripts, as a reader's files have them: Tahoma draws both.
+NAMES = ("café.png", "Москва.png")
+# GDI and our own metafile renderer differ in anti-aliasing and in how a pen's ends and
+# joins are drawn: the pictures must match closely, not to the pixel (measured under Wine
+# 8: 0.67 of 255 for the EMF, 0.40 for the WMF, 0.16 for the full-screen view).
+METAFILE_TOLERANCE = 1.5
 WINE = "/usr/lib/wine/wine64"
 
 
@@ -81,6 +91,26 @@ class Display:
 
     def close(self):
         stop(self.xvfb)
+
+
+def category_row(i):  # the category names: gold letters, 32 pixels apart
+    return (192 + 8, 192 + 32 * i + 8)
+
+
+def list_line(i):  # the file list: 13-pixel lines
+    return (884 + 3, 154 + 13 * i + 6)
+
+
+def add_test_files(folder):
+    """A category of the tests' own after the sample's: a damaged picture and pictures
+    whose names are not ASCII."""
+    ztest = os.path.join(folder, "MAG", "HIRES", "ZTEST")
+    os.makedirs(ztest, exist_ok=True)
+    pixels = os.path.join(folder, "MAG", "HIRES", "PIXELS")
+    with open(os.path.join(pixels, "lake.png"), "rb") as f, open(os.path.join(ztest, "broken.png"), "wb") as out:
+        out.write(f.read(3000))
+    for name, source in zip(NAMES, ("night.png", "lake-small.bmp")):
+        shutil.copy(os.path.join(pixels, source), os.path.join(ztest, name))
 
 
 def stop(process):
@@ -155,13 +185,14 @@ class WindowsTest(unittest.TestCase):
         with zipfile.ZipFile(ARGS.zip) as z:
             z.extractall(cls.work)
         cls.folder = glob.glob(os.path.join(cls.work, "fernwick-*-windows-x64"))[0]
+        add_test_files(cls.folder)
         cls.exe = os.path.join(cls.folder, "fernwick.exe")
         cls.checker = os.path.join(cls.folder, "fernwick-check.exe")
         # Windows' side: a screen bigger than the frame, as a desktop is.
         cls.winx = Display("1280x1024")
         cls.wine = Wine(ARGS.cache, cls.winx)
         cls.linx = Display("1280x1024")
-        cls.native = subprocess.Popen([ARGS.native, "--window", ARGS.issue],
+        cls.native = subprocess.Popen([ARGS.native, "--window", cls.folder],
                                       env=dict(cls.linx.env, SDL_AUDIODRIVER="dummy",
                                                ASAN_OPTIONS="detect_leaks=0"),
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -194,6 +225,74 @@ class WindowsTest(unittest.TestCase):
         for d in (self.winx, self.linx):
             d.xdo("mousemove", *REST)
 
+    def both(self, *args):
+        for d in (self.winx, self.linx):
+            d.xdo(*args)
+
+    def assertClose(self, rect, what, tolerance=1.0):
+        ours, theirs = settled(self.winx, rect), settled(self.linx, rect)
+        diff = ours.mean_diff(theirs, rect)
+        print("%s: mean difference %.3f of 255" % (what, diff), file=sys.stderr)
+        self.assertLess(diff, tolerance, "%s: mean difference %.3f of 255" % (what, diff))
+        return ours
+
+    def click(self, x, y):
+        self.both("mousemove", x, y, "click", 1)
+
+    def open_file(self, section, category, name):
+        before = settled(self.winx)
+        self.click(*section)
+        self.click(*category_row(category))
+        folder = {ASCII_BUTTON: "ASCII", HIRES_BUTTON: "HIRES"}[section]
+        categories = sorted(os.listdir(os.path.join(self.folder, "MAG", folder)))
+        files = sorted(os.listdir(os.path.join(self.folder, "MAG", folder, categories[category])))
+        self.click(*list_line(files.index(name)))
+        self.both("mousemove", *REST)
+        # The picture, or at least the selected line, changes (two files may look alike).
+        poll(name + " to show", lambda: (lambda f: not f.same(before, VIEWPORT) or not f.same(before, LIST))(
+            self.winx.frame()))
+
+    def test_2a_a_page_opens_and_scrolls(self):
+        self.open_file(ASCII_BUTTON, 0, "fern.png")
+        top = self.assertClose(VIEWPORT, "the page")
+        self.both("mousemove", 512, 400, "click", "--repeat", 3, "--delay", 80, 5)
+        poll("the page to scroll", lambda: not self.winx.frame().same(top, VIEWPORT))
+        self.assertClose(VIEWPORT, "the page scrolled")
+
+    def test_2b_metafiles_draw_and_full_screen_comes_and_goes(self):
+        # The sample's metafiles (lines, fills, text, an ellipse) lie below the list's first
+        # ten lines: the picture view's Down key reaches them from the tenth.
+        self.open_file(HIRES_BUTTON, 1, "ripples.png")
+        for name in ("shapes.emf", "shapes.wmf"):
+            before = settled(self.winx)
+            self.both("key", "Down")
+            poll(name + " to show", lambda: not self.winx.frame().same(before, VIEWPORT))
+            shown = self.assertClose(VIEWPORT, name, METAFILE_TOLERANCE)
+        box = settled(self.winx)
+        self.assertTrue(box.same(shown, VIEWPORT))
+        self.click(512, 420)
+        poll("full screen", lambda: not self.winx.frame().same(box, (0, 0, 160, 100)))
+        self.assertClose((0, 0, W, H), "the full-screen picture", METAFILE_TOLERANCE)
+        self.click(512, 420)
+        poll("the way back", lambda: self.winx.frame().same(box, (0, 0, W, 180)))
+        self.both("mousemove", *REST)
+
+    def test_2c_a_damaged_picture_shows_the_same_box(self):
+        before = settled(self.winx)
+        self.click(*HIRES_BUTTON)
+        self.click(*category_row(2))
+        self.click(*list_line(0))  # broken.png sorts first
+        poll("the error box", lambda: not self.winx.frame().same(before, (0, 0, W, H)))
+        box = self.assertClose((0, 0, W, H), "the error box")
+        self.both("key", "Return")
+        poll("the box to go", lambda: not self.winx.frame().same(box, (0, 0, W, H)))
+
+    def test_2d_names_in_other_scripts_list_and_open(self):
+        self.assertClose(LIST, "the file list with names in other scripts")
+        for name in NAMES:
+            self.open_file(HIRES_BUTTON, 2, name)
+            self.assertClose(VIEWPORT, name)
+
     def test_3_version_and_help_reach_the_console(self):
         version = self.wine.run(self.exe, "--version")
         linux = subprocess.run([ARGS.native, "--version"], capture_output=True, text=True)
@@ -203,10 +302,70 @@ class WindowsTest(unittest.TestCase):
 
     def test_4_checker_reports_as_on_linux(self):
         ours = self.wine.run(self.checker, "--no-cache", ".")
-        theirs = subprocess.run([ARGS.checker, "--no-cache", ARGS.issue], capture_output=True, text=True)
+        theirs = subprocess.run([ARGS.checker, "--no-cache", self.folder], capture_output=True, text=True)
         first = lambda text: [l for l in text.replace("\r\n", "\n").splitlines() if l.strip()][-1:]
         self.assertEqual(ours.returncode, theirs.returncode, ours.stdout + ours.stderr)
         self.assertEqual(first(ours.stdout), first(theirs.stdout))
+
+
+class AudioTest(unittest.TestCase):
+    """The first module as each program renders it through SDL's disk audio driver."""
+
+    SECONDS = 2.0
+    RATE = 44100
+
+    def render(self, start, path):
+        """Runs a program until its file holds the wanted seconds after the music starts."""
+        want = int((self.SECONDS + 3) * self.RATE * 8)  # float stereo, with the start's silence
+        process = start()
+        try:
+            poll("%s to hold %d bytes" % (path, want),
+                 lambda: os.path.exists(path) and os.path.getsize(path) >= want, deadline=120)
+        finally:
+            stop(process)
+        with open(path, "rb") as f:
+            return music(f.read(), int(self.SECONDS * self.RATE))
+
+    def test_the_first_module_sounds_as_on_linux(self):
+        work = tempfile.mkdtemp(prefix="fernwick-windows-audio-")
+        self.addCleanup(shutil.rmtree, work, True)
+        with zipfile.ZipFile(ARGS.zip) as z:
+            z.extractall(work)
+        folder = glob.glob(os.path.join(work, "fernwick-*-windows-x64"))[0]
+        displays = [Display("1280x1024"), Display("1280x1024")]
+        for d in displays:
+            self.addCleanup(d.close)
+        wine = Wine(ARGS.cache, displays[0])
+        self.addCleanup(wine.close)
+        ours_path, theirs_path = os.path.join(work, "windows.raw"), os.path.join(work, "linux.raw")
+        # No SDL_DISKAUDIODELAY: on Windows setting it clobbers the file's name.
+        ours = self.render(lambda: wine.start(os.path.join(folder, "fernwick.exe"), "--window",
+                                              SDL_AUDIODRIVER="disk",
+                                              SDL_DISKAUDIOFILE="Z:" + ours_path.replace("/", "\\")),
+                           ours_path)
+        theirs = self.render(lambda: subprocess.Popen(
+            [ARGS.native, "--window", folder],
+            env=dict(displays[1].env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=theirs_path,
+                     ASAN_OPTIONS="detect_leaks=0"),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), theirs_path)
+        self.assertEqual(len(ours), len(theirs))
+        worst = max(abs(a - b) for a, b in zip(ours, theirs))
+        loudest = max(abs(v) for v in theirs)
+        self.assertGreater(loudest, 0.01, "the Linux program rendered silence")
+        # The same library and the same settings: the same samples, but for rounding.
+        print("largest difference %.8f (loudest sample %.3f)" % (worst, loudest), file=sys.stderr)
+        self.assertLess(worst, 1e-4, "largest difference %.6f (loudest sample %.3f)" % (worst, loudest))
+
+
+def music(raw, frames):
+    """frames stereo frames of float samples from the first that is not silent."""
+    import array
+    samples = array.array("f", raw[:len(raw) // 4 * 4])
+    start = next((i for i, v in enumerate(samples) if abs(v) > 1e-6), None)
+    assert start is not None, "the output is silent"
+    start -= start % 2
+    assert len(samples) - start >= frames * 2, "the output ends early"
+    return samples[start:start + frames * 2]
 
 
 def main():
