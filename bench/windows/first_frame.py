@@ -33,6 +33,22 @@ def first_full_frame(display, start):
             frame, t = f, time.monotonic()
 
 
+RABBIT = (40, 650)
+
+
+def end(display, proc):
+    """Ends the program as its reader does, by the rabbit (a signal does not reach a
+    Windows program under Wine), and waits for it to be gone."""
+    display.xdo("mousemove", *RABBIT)
+    time.sleep(0.5)
+    display.xdo("click", 1)
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        wt.stop(proc)
+    time.sleep(1)
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--zip", required=True)
@@ -58,14 +74,12 @@ def main():
             start = time.monotonic()
             proc = wine.start(os.path.join(folder, "fernwick.exe"), "--window", SDL_AUDIODRIVER="dummy")
             times["wine"].append(first_full_frame(display, start))
-            wt.stop(proc)
-            wt.poll("the window to close", lambda: not any(display.frame().rgb[i] for i in range(0, wt.W * wt.H * 3, 997)))
+            end(display, proc)
             start = time.monotonic()
-            proc = subprocess.Popen([a.native, "--window", a.issue], env=dict(display.env, SDL_AUDIODRIVER="dummy"),
+            proc = subprocess.Popen([a.native, "--window", a.issue], env=dict(display.env, SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0"),
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             times["linux"].append(first_full_frame(display, start))
-            wt.stop(proc)
-            wt.poll("the window to close", lambda: not any(display.frame().rgb[i] for i in range(0, wt.W * wt.H * 3, 997)))
+            end(display, proc)
     finally:
         server.terminate()
         wine.close()
