@@ -28,19 +28,6 @@ constexpr const wchar_t* kPrefix = L"fernwick-archive-";
 constexpr std::size_t kSuffixLength = 6;
 constexpr const wchar_t* kGuardianMode = L"--fernwick-archive-guardian";
 
-std::string ErrorText(DWORD error) {
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = text ? text : L"";
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L'.' || message.back() == L' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(error) : windows::Narrow(message);
-}
-
 // Empties and removes path. A reparse point (a junction, a symbolic link) is removed
 // itself, never entered. Passes repeat while one removes something, as entries removed
 // while a folder is listed may hide others; a few at most, since a file another process
@@ -259,7 +246,7 @@ PrivateFolder::PrivateFolder(const std::string& base, Guardian guardian) : base_
   }
   if (descriptor) LocalFree(descriptor);
   if (error != ERROR_SUCCESS) {
-    throw std::runtime_error("cannot make a private folder in " + base_ + ": " + ErrorText(error));
+    throw std::runtime_error("cannot make a private folder in " + base_ + ": " + windows::ErrorText(error));
   }
   made_ = true;
   name_ = windows::Narrow(name);

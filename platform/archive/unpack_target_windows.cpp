@@ -65,23 +65,10 @@ bool DiskFull(DWORD error) {
          error == ERROR_DISK_QUOTA_EXCEEDED;
 }
 
-std::string ErrorText(DWORD error) {
-  wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = text ? text : L"";
-  if (text) LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
-                              message.back() == L' ')) {
-    message.pop_back();
-  }
-  return message.empty() ? "error " + std::to_string(error) : windows::Narrow(message);
-}
-
 // Errors that belong to the entry (its name, its length, what is already there) rather
 // than to the disk: the entry is left out and the rest goes on.
 WriteResult Failed(DWORD error, const char* inTheWay) {
-  if (DiskFull(error)) return {WriteResult::Kind::Full, ErrorText(error)};
+  if (DiskFull(error)) return {WriteResult::Kind::Full, windows::ErrorText(error)};
   switch (error) {
     case ERROR_ALREADY_EXISTS:
     case ERROR_FILE_EXISTS:
@@ -94,9 +81,9 @@ WriteResult Failed(DWORD error, const char* inTheWay) {
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_FILE_NOT_FOUND:
-      return {WriteResult::Kind::InTheWay, "a name this file system refuses: " + ErrorText(error)};
+      return {WriteResult::Kind::InTheWay, "a name this file system refuses: " + windows::ErrorText(error)};
     default:
-      return {WriteResult::Kind::Full, ErrorText(error)};
+      return {WriteResult::Kind::Full, windows::ErrorText(error)};
   }
 }
 
@@ -201,9 +188,9 @@ WriteResult UnpackTarget::Write(const void* data, std::size_t size, std::uint64_
     const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
     DWORD written = 0;
     if (!WriteFile(handles_->file, bytes, chunk, &written, &at)) {
-      return {WriteResult::Kind::Full, ErrorText(GetLastError())};
+      return {WriteResult::Kind::Full, windows::ErrorText(GetLastError())};
     }
-    if (written == 0) return {WriteResult::Kind::Full, ErrorText(ERROR_DISK_FULL)};
+    if (written == 0) return {WriteResult::Kind::Full, windows::ErrorText(ERROR_DISK_FULL)};
     bytes += written;
     size -= written;
     offset += written;

@@ -41,4 +41,17 @@ std::string FolderPath(const std::wstring& path) {
   return drive ? "/" + text : text;
 }
 
+std::string ErrorText(unsigned long error) {
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message = text ? text : L"";
+  if (text) LocalFree(text);
+  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
+                              message.back() == L' ')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error) : Narrow(message);
+}
+
 }  // namespace fw::windows

@@ -15,4 +15,7 @@ std::wstring SystemPath(const std::string& path);
 // The path the folders see for a system path: forward slashes, "/C:/…".
 std::string FolderPath(const std::wstring& path);
 
+// The system's words for an error code (GetLastError), without the closing full stop.
+std::string ErrorText(unsigned long error);
+
 }  // namespace fw::windows
