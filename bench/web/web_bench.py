@@ -3,8 +3,8 @@
   - over emulated "phone" (1.6 Mbit/s, 150 ms) and "laptop" (10 Mbit/s, 40 ms) links in
     headless Chromium: the poster's paint and the program's first frame, from
     navigation, and the KB sent (compressed) before each, served as scripts/web/serve.py does;
-  - the longest gap between the page's frames while a 5 MB picture comes over the
-    laptop link with the music playing (the browser tests' site);
+  - the longest gap between the page's frames while a 1 MB module and then a 5 MB
+    picture come over the laptop link with the music playing (the browser tests' site);
   - the native program's start to its first presented frame (SDL_RenderPresent) on the
     same issue under Xvfb; medians of several runs;
   - the cost of rendering 60 s of each corpus module with libopenmpt built for the
@@ -49,9 +49,8 @@ PAGE_TIMES = """
 """
 
 
-def serve(site):
-    server = http.server.ThreadingHTTPServer(
-        ("127.0.0.1", 0), functools.partial(web_test.Refusing, directory=site))
+def serve(site, handler=web_test.Refusing):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(handler, directory=site))
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, "http://127.0.0.1:%d/" % server.server_address[1]
 
@@ -81,55 +80,85 @@ def page_start(site, link, runs):
     return rows
 
 
-def large_picture(site, issue):
-    """Opens the test issue's 5 MB picture over the laptop link with the music playing:
-    the longest gap between the page's frames while it comes, and the audio buffers
-    that went out late (the audio clock ran ahead of what was written)."""
-    server, base = serve(site)
+class Paced(web_test.Refusing):
+    """The laptop link made by the server itself: the issue's files sent at 10 Mbit/s in
+    10 ms steps after 40 ms, over real TCP and with no emulation in the browser."""
+
+    def do_GET(self):
+        path = self.translate_path(self.path)
+        if "/issue/" not in self.path or not os.path.isfile(path):
+            return super().do_GET()
+        with open(path, "rb") as f:
+            data = f.read()
+        time.sleep(0.040)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        step = 10 * 1000 * 1000 // 8 // 100
+        for at in range(0, len(data), step):
+            self.wfile.write(data[at:at + step])
+            self.wfile.flush()
+            time.sleep(0.010)
+
+
+def large_files(site, issue, link):
+    """Opens the test issue's 1 MB module and then its 5 MB picture over the laptop link
+    (emulated by the browser, or "paced" by the server), the music playing throughout:
+    per file, the seconds until it is in, the longest gap between the page's frames, the
+    page's tasks over 50 ms, and the audio that went out late (the audio clock ran ahead
+    of what the program wrote)."""
+    server, base = serve(site, Paced if link == "paced" else web_test.Refusing)
     browser = web_test.Browser(base + "index.html")
     try:
         browser.wait_started()
-        browser.link("laptop")
+        if link != "paced":
+            browser.link(link)
         browser.click(*web_test.ASCII_BUTTON)
         web_test.poll("the music", lambda: browser.audio()[1] > 5)
-        # Read before the frames are counted: reading the canvas holds the page itself.
-        before = browser.frame()
-        browser.js("""
-          const ctx = window.__fwAudio.context;
-          const w = window.__fwGaps = { maxGap: 0, frames: 0, end: 0,
-                                        clock0: ctx.currentTime, written0: window.__fwAudio.frames };
-          let last = null;
-          function tick(t) {
-            if (!w.end) {
-              if (last !== null) w.maxGap = Math.max(w.maxGap, t - last);
-              last = t; w.frames++;
-            }
-            requestAnimationFrame(tick);
-          }
-          requestAnimationFrame(tick);""")
-        browser.click(*web_test.HIRES_BUTTON)
-        browser.click(*web_test.category_row(2))
-        names = browser.wait_list(web_test.listing(issue, "HIRES", 2))
-        start = time.monotonic()
-        browser.click(*web_test.list_line(names.index("large.bmp")))
-        # Polled by cheap questions: reading the canvas would itself hold the page.
-        web_test.poll("the fetch", lambda: browser.js(
-            "return document.documentElement.classList.contains('fw-busy')"), deadline=10, every=0.02)
-        web_test.poll("the picture", lambda: not browser.js(
-            "return document.documentElement.classList.contains('fw-busy')"), deadline=60, every=0.05)
-        seconds = time.monotonic() - start
-        time.sleep(2.0)  # the decoding after the fetch counts too, paced in steps
-        gaps = browser.js("""
-          const w = window.__fwGaps, ctx = window.__fwAudio.context;
-          w.end = performance.now();
-          // Frames the output played against frames the program wrote, over the same time:
-          // what is missing went out as silence.
-          w.played = (ctx.currentTime - w.clock0) * ctx.sampleRate;
-          w.written = window.__fwAudio.frames - w.written0;
-          w.rate = ctx.sampleRate;
-          return w;""")
-        web_test.poll("the picture", lambda: not browser.frame().same(before, web_test.VIEWPORT))
-        return seconds, gaps
+        rows = []
+        for button, section, category, name in ((web_test.MUSIC_BUTTON, "MUSIC", 3, "large.mod"),
+                                                (web_test.HIRES_BUTTON, "HIRES", 2, "large.bmp")):
+            browser.click(*button)
+            browser.click(*web_test.category_row(category))
+            names = browser.wait_list(web_test.listing(issue, section, category))
+            # Read before the frames are counted: reading the canvas holds the page itself.
+            before = browser.frame()
+            browser.js("""
+              const ctx = window.__fwAudio.context;
+              const w = window.__fwGaps = { maxGap: 0, frames: 0, end: 0, longTasks: [],
+                                            clock0: ctx.currentTime, written0: window.__fwAudio.frames };
+              new PerformanceObserver(function (list) {
+                for (const e of list.getEntries()) if (!w.end) w.longTasks.push(Math.round(e.duration));
+              }).observe({ type: 'longtask' });
+              let last = null;
+              function tick(t) {
+                if (w !== window.__fwGaps || w.end) return;
+                if (last !== null) w.maxGap = Math.max(w.maxGap, t - last);
+                last = t; w.frames++;
+                requestAnimationFrame(tick);
+              }
+              requestAnimationFrame(tick);""")
+            start = time.monotonic()
+            browser.click(*web_test.list_line(names.index(name)))
+            # Polled by cheap questions: reading the canvas would itself hold the page.
+            web_test.poll("the fetch", lambda: browser.js(
+                "return document.documentElement.classList.contains('fw-busy')"), deadline=10, every=0.02)
+            web_test.poll(name, lambda: not browser.js(
+                "return document.documentElement.classList.contains('fw-busy')"), deadline=60, every=0.05)
+            seconds = time.monotonic() - start
+            time.sleep(2.0)  # the decoding after the fetch counts too, paced in steps
+            gaps = browser.js("""
+              const w = window.__fwGaps, ctx = window.__fwAudio.context;
+              w.end = performance.now();
+              // Frames the output played against frames the program wrote, over the same time:
+              // what is missing went out as silence.
+              w.played = (ctx.currentTime - w.clock0) * ctx.sampleRate;
+              w.written = window.__fwAudio.frames - w.written0;
+              w.rate = ctx.sampleRate;
+              return w;""")
+            web_test.poll(name + " on show", lambda: not browser.frame().same(before), every=0.2)
+            rows.append((name, seconds, gaps))
+        return rows
     finally:
         browser.close()
         server.shutdown()
@@ -199,7 +228,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--minimal", default=os.path.join(ROOT, "build/bench/bench/web/fernwick-minimal-start"))
     parser.add_argument("--test-site", default=os.path.join(ROOT, "build/web-test"),
-                        help="the browser tests' site (scripts/test.sh packs it), for the large picture")
+                        help="the browser tests' site (scripts/test.sh packs it), for the large files")
     parser.add_argument("--test-issue", default=os.path.join(ROOT, "build/web-test-issue"),
                         help="the folder the tests' site was packed from")
     args = parser.parse_args()
@@ -215,12 +244,16 @@ def main():
               % (link, med[0], med[2] / kb, med[1], med[3] / kb,
                  "; ".join("%.0f/%.0f" % (r[0], r[1]) for r in rows)))
     if args.test_site:
-        seconds, gaps = large_picture(args.test_site, args.test_issue)
-        print("A 5 MB picture over the laptop link with music: %.1f s until shown; longest gap between"
-              " frames %.0f ms over %d frames; audio played %.0f ms, written %.0f ms (short by %.0f ms)"
-              % (seconds, gaps["maxGap"], gaps["frames"], gaps["played"] / gaps["rate"] * 1000,
-                 gaps["written"] / gaps["rate"] * 1000,
-                 max(0, gaps["played"] - gaps["written"]) / gaps["rate"] * 1000))
+        print("A 1 MB module, then a 5 MB picture, over the laptop link with music playing (aim: longest gap"
+              " between frames at most 50 ms); \"laptop\" is the browser's emulation, \"paced\" the server's own")
+        for link in ("laptop", "paced"):
+            for name, seconds, gaps in large_files(args.test_site, args.test_issue, link):
+                print("  %-6s %-9s %4.1f s until in; longest gap %3.0f ms over %d frames; tasks over 50 ms: %s;"
+                      " audio played %.0f ms, written %.0f ms (short by %.0f ms)"
+                      % (link, name, seconds, gaps["maxGap"], gaps["frames"],
+                         ", ".join("%d ms" % t for t in gaps["longTasks"]) or "none",
+                         gaps["played"] / gaps["rate"] * 1000, gaps["written"] / gaps["rate"] * 1000,
+                         max(0, gaps["played"] - gaps["written"]) / gaps["rate"] * 1000))
 
     native_times = native_start([args.native, args.issue], args.runs)
     print("Native: exec to first presented frame %.0f ms (median; runs: %s)"

@@ -98,6 +98,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     done += static_cast<std::size_t>(n);
   }
   ::close(fd);
+  breath::LetPageBreathe();
   // A file that shrank while being read is shown as what could be read.
   bytes.resize(done);
   return bytes;

@@ -13,6 +13,10 @@ constexpr std::size_t kHugePage = 2u << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kKeepByDefault = false;
+#elif defined(__EMSCRIPTEN__)
+// The browser's mmap is the heap, zero-filled at every call, and it cannot unmap
+// part of a mapping: mapped buffers would cost a fill each and never come back.
+constexpr bool kKeepByDefault = false;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 constexpr bool kKeepByDefault = false;

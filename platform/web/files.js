@@ -62,6 +62,36 @@ Module['preRun'].push(function () {
     }
   }
 
+  // A response's bytes, read as they come into one array of the size the list
+  // gives. (Chromium's arrayBuffer() held the page for some 50 ms at the end of a
+  // 5 MB picture, with the music playing; chunk by chunk it is never held.)
+  function bodyOf(response, size) {
+    if (!response.body || !response.body.getReader) {
+      return response.arrayBuffer().then(function (b) { return new Uint8Array(b); });
+    }
+    var reader = response.body.getReader(), bytes = new Uint8Array(size), at = 0;
+    // Each chunk's read starts the next: no chain of promises that all settle at the end.
+    return new Promise(function (resolve, reject) {
+      function more() {
+        reader.read().then(function (chunk) {
+          if (chunk.done) {
+            resolve(at === bytes.length ? bytes : bytes.slice(0, at));
+            return;
+          }
+          if (at + chunk.value.length > bytes.length) {  // longer than listed: a new pack
+            var grown = new Uint8Array(Math.max(bytes.length * 2, at + chunk.value.length));
+            grown.set(bytes.subarray(0, at));
+            bytes = grown;
+          }
+          bytes.set(chunk.value, at);
+          at += chunk.value.length;
+          more();
+        }, reject);
+      }
+      more();
+    });
+  }
+
   function lazyFile(path, size, url) {
     var slash = path.lastIndexOf('/');
     FS.mkdirTree(path.substring(0, slash) || '/');
@@ -75,10 +105,10 @@ Module['preRun'].push(function () {
       file.pending = get(url, early ? { priority: 'low' } : undefined)
         .then(function (r) {
           if (!r.ok) throw new Error(url + ': ' + r.status);
-          return r.arrayBuffer();
+          return bodyOf(r, size);
         })
-        .then(function (buffer) {
-          file.bytes = new Uint8Array(buffer);
+        .then(function (bytes) {
+          file.bytes = bytes;
           Object.defineProperty(node, 'contents', { value: file.bytes, writable: true, configurable: true });
           node.usedBytes = file.bytes.length;
         }, function () {

@@ -32,10 +32,18 @@ mergeInto(LibraryManager.library, {
         wakeUp(open());
         return;
       }
-      ready.then(function () { wakeUp(open()); }).catch(function (e) {
-        // Start-up that waited goes on into the browser's loop, which leaves main
-        // by throwing 'unwind': that is no error.
-        if (e !== 'unwind') throw e;
+      // The open goes on in a task of its own: the one that ended the fetch may have
+      // been long already.
+      ready.then(function () {
+        setTimeout(function () {
+          try {
+            wakeUp(open());
+          } catch (e) {
+            // Start-up that waited goes on into the browser's loop, which leaves main
+            // by throwing 'unwind': that is no error.
+            if (e !== 'unwind') throw e;
+          }
+        }, 0);
       });
     });
   },

@@ -484,51 +484,73 @@ class WebTest(unittest.TestCase):
         self.assertLess(web.frame().mean_diff(self.native_first), 1.0)
         self.assertLess(web.screenshot().mean_diff(self.native_first), 1.0)
 
-    def test_9b_a_large_picture_on_a_slow_link_leaves_the_page_and_the_music_running(self):
+    def test_9b_large_files_on_a_slow_link_leave_the_page_and_the_music_running(self):
         web = self.web
         web.link("laptop")
         web.click(*ASCII_BUTTON)  # the first press: the music starts
         poll("the music", lambda: web.audio()[1] > 5)
-        web.js("""
-          const w = window.__wait = { maxGap: 0, busyMs: 0, audioStart: 0, audioEnd: 0, cursor: '' };
-          let last = null;
-          function tick(t) {
-            if (document.documentElement.classList.contains('fw-busy')) {
-              if (!w.cursor) {
-                w.cursor = getComputedStyle(document.getElementById('canvas')).cursor;
-                w.audioStart = window.__fwAudio.frames;
+        # A 1 MB module, then a 5 MB picture: 1 and 4 seconds at 10 Mbit/s, every one
+        # of them drawn and heard.
+        for button, section, category, name, least_ms in ((MUSIC_BUTTON, "MUSIC", 3, "large.mod", 500),
+                                                          (HIRES_BUTTON, "HIRES", 2, "large.bmp", 2000)):
+            web.click(*button)
+            web.click(*category_row(category))
+            names = web.wait_list(listing(ARGS.issue, section, category))
+            web.js("""
+              const w = window.__wait = { maxGap: 0, busyMs: 0, audioStart: 0, audioEnd: 0, cursor: '' };
+              let last = null;
+              function tick(t) {
+                if (w !== window.__wait) return;
+                if (document.documentElement.classList.contains('fw-busy')) {
+                  if (!w.cursor) {
+                    w.cursor = getComputedStyle(document.getElementById('canvas')).cursor;
+                    w.audioStart = window.__fwAudio.frames;
+                  }
+                  if (last !== null) { w.maxGap = Math.max(w.maxGap, t - last); w.busyMs += t - last; }
+                  last = t;
+                  w.audioEnd = window.__fwAudio.frames;
+                } else {
+                  last = null;
+                }
+                requestAnimationFrame(tick);
               }
-              if (last !== null) { w.maxGap = Math.max(w.maxGap, t - last); w.busyMs += t - last; }
-              last = t;
-              w.audioEnd = window.__fwAudio.frames;
-            } else {
-              last = null;
-            }
-            requestAnimationFrame(tick);
-          }
-          requestAnimationFrame(tick);""")
-        before = web.frame()
-        self.open_hires_web(2, "large.bmp")
-        # Polled by a cheap question: reading the canvas would itself hold the page.
-        poll("the large picture to come", lambda: web.js(
-            "return !!window.__wait.cursor && !document.documentElement.classList.contains('fw-busy')"),
-            deadline=60)
-        wait = web.js("return window.__wait")
-        print("waited %(busyMs).0f ms; longest gap %(maxGap).0f ms; cursor %(cursor)s" % wait, file=sys.stderr)
-        poll("the large picture", lambda: not web.frame().same(before, VIEWPORT))
+              requestAnimationFrame(tick);""")
+            before = web.frame()
+            web.click(*list_line(names.index(name)))
+            # Polled by a cheap question: reading the canvas would itself hold the page.
+            poll(name + " to come", lambda: web.js(
+                "return !!window.__wait.cursor && !document.documentElement.classList.contains('fw-busy')"),
+                deadline=60)
+            wait = web.js("return window.__wait")
+            print("%s: waited %.0f ms; longest gap %.0f ms; cursor %s"
+                  % (name, wait["busyMs"], wait["maxGap"], wait["cursor"]), file=sys.stderr)
+            if name == "large.mod":
+                poll("its title", lambda: web.element_text("Label3").startswith("ZSHORT - Large one"))
+            else:
+                poll("the large picture", lambda: not web.frame().same(before, VIEWPORT))
+            self.assertGreater(wait["busyMs"], least_ms, wait)
+            self.assertEqual(wait["cursor"], "wait", wait)
+            self.assertLess(wait["maxGap"], 500, wait)
+            self.assertGreater(wait["audioEnd"] - wait["audioStart"], wait["busyMs"] / 1000 * 20000, wait)
+            self.assertIsNone(web.dialog())
         web.link("fast")
-        # 5 MB at 10 Mbit/s: seconds of waiting, every one of them drawn and heard.
-        self.assertGreater(wait["busyMs"], 2000, wait)
-        self.assertEqual(wait["cursor"], "wait", wait)
-        self.assertLess(wait["maxGap"], 500, wait)
-        self.assertGreater(wait["audioEnd"] - wait["audioStart"], wait["busyMs"] / 1000 * 20000, wait)
-        self.assertIsNone(web.dialog())
 
-    def open_hires_web(self, category, name):
-        self.web.click(*HIRES_BUTTON)
-        self.web.click(*category_row(category))
-        names = self.web.wait_list(listing(ARGS.issue, "HIRES", category))
-        self.web.click(*list_line(names.index(name)))
+    def test_9bb_large_pictures_opened_again_and_again_take_no_more_memory(self):
+        # The viewer hands back the large buffers it keeps once idle for 5 s; in the
+        # browser each must go back to the page's heap, or every picture after such a
+        # pause takes its size anew.
+        web = self.web
+        names = web.wait_list(listing(ARGS.issue, "HIRES", 2))
+        heap = []
+        for _ in range(3):
+            for name in ("shapes.emf", "large.bmp"):
+                before = web.frame()
+                web.click(*list_line(names.index(name)))
+                poll(name, lambda: not web.frame().same(before, VIEWPORT))
+                if name == "shapes.emf":
+                    time.sleep(6)
+            heap.append(web.js("return Module.HEAP8.length"))
+        self.assertEqual(heap[1], heap[2], "the heap grew: %s" % heap)
 
     def test_9c_a_program_that_cannot_load_says_what_to_do(self):
         cases = [

@@ -20,12 +20,21 @@
 #include "platform/ui/sdl/frame_presenter.h"
 #include "platform/ui/sdl/event_translator.h"
 #include "platform/ui/sdl/sdl_host.h"
+#include "platform/ui/sdl/warm_up_web.h"
 
 namespace fw::ui {
 namespace {
 
 constexpr int kWindowWidth = 1024;
 constexpr int kWindowHeight = 768;
+constexpr int kWarmUpTurn = 3;
+
+bool AudioRunning() {
+  return EM_ASM_INT({
+    const c = Module.SDL2 && Module.SDL2.audioContext;
+    return c && c.state === 'running' ? 1 : 0;
+  }) != 0;
+}
 
 // The page is the display: it never changes mode, and the window is the frame.
 class PageDisplay final : public Display {
@@ -56,6 +65,7 @@ struct SdlHost::Impl {
   Screen* screen = nullptr;
   Uint64 ticks = 0;  // the screen's clock in SDL ticks
   bool present = true;
+  int turns = 0;  // since the first frame
   SdlHost* owner = nullptr;
   std::vector<std::function<void()>> posted;  // run at the start of the next turn
 
@@ -134,6 +144,9 @@ struct SdlHost::Impl {
       if (owner->OnFramePresented) owner->OnFramePresented();
     }
     FollowCursor();
+    // A few turns in, once the first frame is on the screen: what the browser
+    // compiles on first use is compiled now, unless the music already plays.
+    if (++turns == kWarmUpTurn && !AudioRunning()) WarmUpDecoders();
   }
 
   // The program has ended (the rabbit): the loop stops, the window goes and
