@@ -22,4 +22,9 @@ std::optional<FaceFile> FindFallbackFace();
 // A face that has c, for characters neither of the two above has.
 std::optional<FaceFile> FaceOfferedFor(char32_t c);
 
+// Does the slow part of the first two lookups now (fontconfig reads its
+// configuration and font cache), so a thread started early can take it off the
+// way to the first frame. Any thread; the lookups wait for it where they need it.
+void PrepareFaces();
+
 }  // namespace fw::ui::detail

@@ -31,4 +31,7 @@ std::optional<FaceFile> FaceOfferedFor(char32_t) {
   return std::nullopt;
 }
 
+// Nothing slow to do ahead: the faces are files at known places.
+void PrepareFaces() {}
+
 }  // namespace fw::ui::detail

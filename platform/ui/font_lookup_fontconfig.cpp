@@ -145,4 +145,13 @@ std::optional<FaceFile> FaceOfferedFor(char32_t c) {
   return SansSerifFaces::Get().For(c);
 }
 
+void PrepareFaces() {
+  try {
+    (void)FindFace();
+  } catch (const std::exception&) {
+    // Said again, and shown, where the text layer asks for the face.
+  }
+  (void)FindFallbackFace();
+}
+
 }  // namespace fw::ui::detail

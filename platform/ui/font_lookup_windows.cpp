@@ -86,4 +86,7 @@ std::optional<FaceFile> FaceOfferedFor(char32_t c) {
   return std::nullopt;
 }
 
+// Nothing slow to do ahead: the faces are files at known places.
+void PrepareFaces() {}
+
 }  // namespace fw::ui::detail

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if FW_HAVE_WAYLAND_CLIENT
@@ -16,6 +17,7 @@
 #endif
 
 #include "platform/quote/quote.h"
+#include "platform/ui/font_lookup.h"
 #include "platform/ui/sdl/frame_presenter.h"
 #include "platform/ui/sdl/event_translator.h"
 
@@ -248,6 +250,10 @@ std::string DriverProblem(const std::string& driver) {
 
 struct SdlHost::Impl {
   explicit Impl(Presentation presentation) : display(presentation) {}
+
+  // fontconfig's set-up runs beside the display's: the first text needs it, and
+  // on two cores the two overlap. Joined when the host goes.
+  std::jthread facesReady{[] { detail::PrepareFaces(); }};
 
   SdlDisplay display;
   SDL_Window* window = nullptr;
