@@ -65,7 +65,7 @@ struct SdlHost::Impl {
   Screen* screen = nullptr;
   Uint64 ticks = 0;  // the screen's clock in SDL ticks
   bool present = true;
-  int turns = 0;  // since the first frame
+  int turns = 0;  // since the first frame, up to the warm-up's
   SdlHost* owner = nullptr;
   std::vector<std::function<void()>> posted;  // run at the start of the next turn
 
@@ -146,7 +146,7 @@ struct SdlHost::Impl {
     FollowCursor();
     // A few turns in, once the first frame is on the screen: what the browser
     // compiles on first use is compiled now, unless the music already plays.
-    if (++turns == kWarmUpTurn && !AudioRunning()) WarmUpDecoders();
+    if (turns < kWarmUpTurn && ++turns == kWarmUpTurn && !AudioRunning()) WarmUpDecoders();
   }
 
   // The program has ended (the rabbit): the loop stops, the window goes and
