@@ -183,6 +183,25 @@
     return base + (entry[2] || entry[0].split('/').map(encodeURIComponent).join('/'));
   }
 
+  function controlled() {
+    var workers = navigator.serviceWorker;
+    if (workers.controller) return Promise.resolve();
+    return new Promise(function (resolve) {
+      workers.addEventListener('controllerchange', resolve, { once: true });
+    });
+  }
+  // The worker puts an answer in its cache just after handing it over.
+  function kept(url) {
+    var tries = 0;
+    return (function look() {
+      return caches.match(url, { ignoreSearch: true }).then(function (r) {
+        if (r) return;
+        if (++tries > 100) throw new Error(url + ' was not kept');
+        return new Promise(function (later) { setTimeout(later, 50); }).then(look);
+      });
+    })();
+  }
+
   function saveIssue(manifest) {
     var files = manifest.entries.filter(function (e) { return e[1] >= 0; });
     var total = files.reduce(function (n, e) { return n + e[1]; }, 0), done = 0, next = 0;
@@ -191,13 +210,18 @@
     show();
     function worker() {
       if (next >= files.length) return Promise.resolve();
-      var e = files[next++];
-      return fetch(siteUrl(e)).then(function (r) {
+      var e = files[next++], url = siteUrl(e);
+      return fetch(url).then(function (r) {
         if (!r.ok) throw new Error(e[0]);
         return r.arrayBuffer();
-      }).then(function () { done += e[1]; show(); return worker(); });
+      }).then(function () { return kept(url); })
+        .then(function () { done += e[1]; show(); return worker(); });
     }
-    Promise.all([worker(), worker(), worker()]).then(function () {
+    // Only the worker keeps what is fetched: a press before it controls the
+    // page waits for it, and a file counts as saved once it is in its cache.
+    controlled().then(function () {
+      return Promise.all([worker(), worker(), worker()]);
+    }).then(function () {
       save.textContent = 'Saved for offline reading (' + megabytes(total) + ')';
     }, function () {
       save.disabled = false;

@@ -291,6 +291,60 @@ class OfflineTest(unittest.TestCase):
             web.close()
 
 
+class InstallTest(unittest.TestCase):
+    """The page as something a phone installs and keeps: its manifest, icons, and
+    the whole issue saved by its control, then read with the connection gone."""
+
+    def test_the_manifest_installs_and_a_saved_issue_reads_offline(self):
+        server = Server(ARGS.site)
+        web = Phone(server.url + "index.html")
+        try:
+            manifest = web.js("""
+              const l = document.querySelector('link[rel=manifest]');
+              return fetch(l.href).then(r => r.json()).then(m => Promise.all(m.icons.map(i =>
+                fetch(new URL(i.src, l.href)).then(r => r.ok && r.headers.get('content-type'))))
+                .then(kinds => [m, kinds]));""")
+            self.assertEqual(manifest[0]["display"], "fullscreen")
+            self.assertEqual(manifest[0]["orientation"], "landscape")
+            self.assertEqual(manifest[0]["name"], web.js("return document.title"))
+            self.assertEqual(manifest[1], ["image/png"] * 2)
+            # The control names the size before anything is saved, and is pressed as
+            # soon as it shows: the worker may not control the page yet.
+            web.js("""
+              window.__said = [];
+              new MutationObserver(() => __said.push(document.getElementById('fw-save').textContent))
+                .observe(document.getElementById('fw-bar'), {subtree: true, childList: true, characterData: true});""")
+            offer = poll("the save control", lambda: web.js(
+                "const b = document.getElementById('fw-save'); return b.hidden ? null : b.textContent"))
+            self.assertRegex(offer, r"^Save for offline reading \(\d+\.\d MB\)$")
+            web.js("document.getElementById('fw-save').click()")
+            poll("the issue saved", lambda: web.js(
+                "return document.getElementById('fw-save').textContent.startsWith('Saved')"), deadline=120)
+            said = web.js("return __said")
+            self.assertTrue(any(t.startswith("Saving for offline reading: ") for t in said), said)
+            missing = web.js("""
+              return fetch('issue.json').then(r => r.json()).then(m => Promise.all(
+                m.entries.filter(e => e[1] >= 0).map(e => {
+                  const url = e[2] || e[0].split('/').map(encodeURIComponent).join('/');
+                  return caches.match(url, {ignoreSearch: true}).then(r => r ? null : e[0]);
+                }))).then(l => l.filter(x => x));""")
+            self.assertEqual(missing, [], "files said to be saved but not kept")
+            server.stop()
+            web.driver.refresh()
+            web.wait_started()
+            # A file no press ever asked for: a page of a category never opened.
+            web.tap(*ASCII_BUTTON)
+            web.tap(*category_row(2))
+            web.wait_list(listing(ARGS.issue_name, "ASCII", 2))
+            before = settled(web, VIEWPORT)
+            web.tap(*list_line(0))
+            poll("the saved page", lambda: not settled(web, VIEWPORT).same(before, VIEWPORT))
+            self.assertIsNone(web.dialog())
+        finally:
+            web.close()
+            server.stop()
+
+
 class ShelfTest(unittest.TestCase):
     def test_each_issue_opens_from_the_shelf_with_its_own_start_page(self):
         with open(os.path.join(ARGS.shelf, "shelf.json")) as f:
