@@ -271,15 +271,18 @@ Burst FolderWatch::WaitForBurst() {
   State& s = *state_;
   Burst burst;
   s.seen.clear();
-  Clock::time_point first{}, last{};
+  Clock::time_point first{}, last{}, closed{};
   bool gathering = false;
   for (;;) {
     int timeout = -1;
     if (gathering) {
       // While a file is being written the burst waits for its close, up to a bound.
+      // After the last close it is quiet for the settle time even past `longest`: a
+      // slow save's rename of its temporary file comes in the same burst.
       const Clock::time_point end =
-          s.writing.empty() ? std::min(last + s.times.settle, first + s.times.longest)
-                            : first + s.times.writing;
+          s.writing.empty()
+              ? std::min(last + s.times.settle, std::max(first + s.times.longest, closed + s.times.settle))
+              : first + s.times.writing;
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
       if (left <= 0) {
         // Files still open after the bound count as written; a writer that never
@@ -302,10 +305,12 @@ Burst FolderWatch::WaitForBurst() {
       return burst;
     }
     if (ready == 0) continue;
+    const bool wasWriting = !s.writing.empty();
     if (s.ReadEvents(burst)) {
       last = Clock::now();
       if (!gathering) first = last;
       gathering = true;
+      if (wasWriting && s.writing.empty()) closed = last;
     }
   }
 }

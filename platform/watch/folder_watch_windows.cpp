@@ -480,7 +480,7 @@ Burst FolderWatch::WaitForBurst() {
   s.seen.clear();
   s.written.clear();
   Clock::time_point first{}, last{};
-  bool gathering = false;
+  bool gathering = false, held = false;
   for (;;) {
     DWORD timeout = s.above.IsOpen() ? INFINITE : static_cast<DWORD>(kRootCheck.count());
     if (gathering) {
@@ -490,7 +490,13 @@ Burst FolderWatch::WaitForBurst() {
         // Files still open for writing hold the burst back, up to the bound; they are
         // asked again after each settle time.
         if (now < first + s.times.writing && s.StillWritten()) {
+          held = true;
           end = std::min(now + std::max(s.times.settle, milliseconds(10)), first + s.times.writing);
+        } else if (held) {
+          // The writer has just closed: a slow save's rename of its temporary file
+          // comes in the same burst.
+          held = false;
+          end = now + s.times.settle;
         } else {
           s.written.clear();
           burst.rootPresent = s.rootPresent;

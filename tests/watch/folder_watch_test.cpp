@@ -226,6 +226,33 @@ TEST(FolderWatchTest, FilesOpenForWritingHoldTheBurstBack) {
   }
 }
 
+// An editor's slow save to a temporary file, renamed over the page once closed: the
+// rename comes in the same burst, so the temporary file never shows in a list.
+TEST(FolderWatchTest, ASlowSaveAndItsRenameAreOneBurstEvenPastTheLongest) {
+  TempTree tree;
+  tree.Folder("MAG/HIRES/CAT");
+  tree.File("MAG/HIRES/CAT/page.png");
+  const WatchTimes times{milliseconds(100), milliseconds(300), milliseconds(3000)};
+  FolderWatch watch(tree.Root(), 3, times);
+  const std::string temp = tree.Path("MAG/HIRES/CAT/.page.png.tmp");
+  const std::string page = tree.Path("MAG/HIRES/CAT/page.png");
+  std::thread writer([&] {
+    std::FILE* file = std::fopen(temp.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs("first half", file);
+    std::fflush(file);
+    std::this_thread::sleep_for(milliseconds(600));
+    std::fputs("second half", file);
+    std::fclose(file);
+    std::this_thread::sleep_for(milliseconds(20));  // the editor syncs, then renames
+    fs::rename(temp, page);
+  });
+  const Burst burst = Next(watch);
+  writer.join();
+  using Pair = std::pair<std::string, std::string>;
+  EXPECT_EQ(burst.renamed, (std::vector<Pair>{{temp, page}}));
+}
+
 // Renames within the tree come as pairs of their old and new paths.
 TEST(FolderWatchTest, RenamesArePaired) {
   TempTree tree;

@@ -367,6 +367,35 @@ void FilesOpenForWritingHoldTheBurstBack() {
   }
 }
 
+// An editor's slow save to a temporary file, renamed over the page once closed: the
+// rename comes in the same burst, so the temporary file never shows in a list.
+void ASlowSaveAndItsRenameAreOneBurstEvenPastTheLongest() {
+  context = "slow save and rename";
+  TempTree tree;
+  tree.Folder("MAG/HIRES/CAT");
+  tree.File("MAG/HIRES/CAT/page.png");
+  const WatchTimes times{milliseconds(100), milliseconds(300), milliseconds(3000)};
+  FolderWatch watch(tree.Root(), 3, times);
+  Waiter waiter(watch);
+  std::thread writer([&] {
+    const HANDLE file = CreateFileW(W(tree.Path("MAG/HIRES/CAT/page.tmp")).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, "first half", 10, &written, nullptr);
+    std::this_thread::sleep_for(milliseconds(600));
+    WriteFile(file, "second half", 11, &written, nullptr);
+    CloseHandle(file);
+    std::this_thread::sleep_for(milliseconds(20));  // the editor syncs, then renames
+    tree.Rename("MAG/HIRES/CAT/page.tmp", "MAG/HIRES/CAT/page.png");
+  });
+  const Burst burst = waiter.Next();
+  writer.join();
+  const bool paired = burst.renamed.size() == 1 &&
+                      burst.renamed[0].first == tree.Path("MAG/HIRES/CAT/page.tmp") &&
+                      burst.renamed[0].second == tree.Path("MAG/HIRES/CAT/page.png");
+  CHECK(paired, "the rename is not in the burst:%s", Paths(burst).c_str());
+}
+
 void StopEndsAWaitFromAnotherThread() {
   context = "stop";
   TempTree tree;
@@ -399,6 +428,7 @@ int main() {
       {"RenamesArePaired", RenamesArePaired},
       {"TheRootIsFollowedByItsPath", TheRootIsFollowedByItsPath},
       {"FilesOpenForWritingHoldTheBurstBack", FilesOpenForWritingHoldTheBurstBack},
+      {"ASlowSaveAndItsRenameAreOneBurstEvenPastTheLongest", ASlowSaveAndItsRenameAreOneBurstEvenPastTheLongest},
       {"StopEndsAWaitFromAnotherThread", StopEndsAWaitFromAnotherThread},
       {"AFolderThatCannotBeWatchedIsAnError", AFolderThatCannotBeWatchedIsAnError},
   };
