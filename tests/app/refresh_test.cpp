@@ -339,6 +339,26 @@ TEST(RefreshTable, WhatTheViewKeepsAndWhatItFollows) {
          f.Image11Click();  // loaded once: Play plays it again as designed
          EXPECT_EQ(f.Label3.Text(), "A - one, again");
        }},
+      {"modules replaced: Next and Previous load each file as it is now",
+       [](R& t) {
+         t.Tune("MAG/MUSIC/A/m1.it", "one");
+         t.Tune("MAG/MUSIC/A/m2.it", "two");
+       },
+       [](R&, F& f) { ASSERT_EQ(f.Label3.Text(), "A - one"); },
+       [](R& t) {
+         for (const char* name : {"m1", "m2"}) {
+           const std::string at = std::string("MAG/MUSIC/A/") + name;
+           t.Tune(at + ".new", std::string(name) == "m1" ? "one, again" : "two, again");
+           fs::rename(t.At(at + ".new"), t.At(at + ".it"));
+         }
+       },
+       [](R&, F& f) {
+         EXPECT_EQ(f.Label3.Text(), "A - one");
+         f.Image14Click();
+         EXPECT_EQ(f.Label3.Text(), "A - two, again");
+         f.Image10Click();
+         EXPECT_EQ(f.Label3.Text(), "A - one, again");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
