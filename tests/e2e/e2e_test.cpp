@@ -1025,6 +1025,28 @@ TEST_F(WatchMakersTest, TheViewFollowsTheWaysIssueMakersWork) {
          return shows(shot, *start) && Count(log, " is gone") == goneBefore + 1 &&
                 Count(log, " is back") == backBefore + 1;
        }},
+      {"the folder deleted, made again empty, then filled by cp -r: back once it holds an issue",
+       [&] {
+         fs::copy(stage / "original", stage / "again", fs::copy_options::recursive);
+         replace(pictures / "lake.png", stage / "again/tidewell.png");
+       },
+       [&] {
+         goneBefore = Count(ReadFile(logPath_), " is gone");
+         backBefore = Count(ReadFile(logPath_), " is back");
+         run("rm -r " + q);
+         ASSERT_TRUE(WaitFor(
+             [&] { return Count(ReadFile(logPath_), " is gone") == goneBefore + 1; },
+             kReactLimit))
+             << ProgramLog();
+         fs::create_directory(issue);
+         std::ofstream(issue / "README.txt") << "the issue comes here\n";
+         std::this_thread::sleep_for(std::chrono::seconds(1));  // ten quiet times
+         EXPECT_EQ(Count(ReadFile(logPath_), " is back"), backBefore) << "back while it held no issue";
+         run("cp -r " + Quote((stage / "again").string()) + "/. " + q);
+       },
+       [&](const Image& shot) {
+         return shows(shot, *lake) && Count(ReadFile(logPath_), " is back") == backBefore + 1;
+       }},
       {"a later edit in the copy", [] {},
        [&] { replace(stage / "original/MAG/ASCII/LOGOS/blocks.png", issue / "tidewell.png"); },
        [&](const Image& shot) { return shows(shot, *blocks); }},
