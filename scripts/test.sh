@@ -59,12 +59,14 @@ elif [ "$web_status" != 0 ]; then
   exit 1
 fi
 # A shelf of two issues for the phone tests: the test issue and another whose
-# first module differs.
+# first module differs, given as an archive. Packed under a private umask: the site
+# must still be readable by a web server running as another user.
 if [ "$web_status" = 0 ]; then
   tests/web/make-shelf-issue.sh build/debug/tools/modgen/fernwick-modgen build/web-shelf-issue
+  tar -czf build/web-shelf-issue.tar.gz -C build web-shelf-issue
   rm -rf build/web-shelf
-  FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh --title "Test issue" build/web-test-issue \
-    --title "Second issue" build/web-shelf-issue build/web-shelf >/dev/null
+  (umask 077 && FERNWICK_NATIVE_BUILD=build/debug scripts/web.sh --title "Test issue" \
+    build/web-test-issue --title "Second issue" build/web-shelf-issue.tar.gz build/web-shelf >/dev/null)
 fi
 
 # The Windows build begun above: the sample issue packed with fernwick.exe into a zip for

@@ -244,4 +244,6 @@ else
 fi
 python3 scripts/web/site.py worker "$out" "${core[@]}"
 compress_site "$out"
+# A web server running as another user serves the site: readable by all, whatever the umask.
+chmod -R a+rX "$out"
 echo "web.sh: packed into $out; serve it with: python3 scripts/web/serve.py $out"

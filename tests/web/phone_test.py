@@ -350,6 +350,15 @@ class ShelfTest(unittest.TestCase):
         with open(os.path.join(ARGS.shelf, "shelf.json")) as f:
             shelf = json.load(f)
         self.assertEqual(len(shelf["issues"]), 2)
+        # Packed under umask 077, one issue from its archive: a web server running as
+        # another user must still read every file.
+        private = []
+        for folder, dirs, files in os.walk(ARGS.shelf):
+            for name in dirs + files:
+                mode = os.stat(os.path.join(folder, name)).st_mode
+                if mode & 0o004 == 0 or (name in dirs and mode & 0o001 == 0):
+                    private.append(os.path.relpath(os.path.join(folder, name), ARGS.shelf))
+        self.assertEqual(private, [], "not readable by others")
         server = Server(ARGS.shelf)
         web = Phone(server.url)
         try:
