@@ -272,6 +272,22 @@ def many_folders(path, files, count):
     tar_stream(path, itertools.chain(issue_entries(files), entries), level=9)
 
 
+def folders_past_the_cap(path, files, count, depth):
+    """count files, each under a path of depth + 1 folders of its own, in a plain tar: few
+    entries, many folders, and too little data for the ratio guard to stop it first."""
+    deep = "a/" * depth
+    with open(path, "wb") as out:
+        for info, blocks in issue_entries(files):
+            out.write(info.tobuf(tarfile.GNU_FORMAT))
+            data = b"".join(blocks)
+            out.write(data + bytes(-len(data) % 512))
+        for i in range(count):
+            out.write(tar_info("issue/MAG/HIRES/e%d/%sf" % (i, deep), tarfile.REGTYPE,
+                               size=512).tobuf(tarfile.GNU_FORMAT))
+            out.write(b"x" * 512)
+        out.write(bytes(1024))
+
+
 def newc(name, data, ino, nlink):
     fields = [ino, 0o100644, 0, 0, nlink, 0, len(data), 0, 0, 0, 0, len(name) + 1, 0]
     head = b"070701" + b"".join(b"%08X" % f for f in fields) + name.encode() + b"\0"
@@ -453,6 +469,9 @@ def cases(files, tools):
         # against the entry cap and the free files (the full-disk rows below).
         ("folders 121 deep, 40 times", "folders.tar.gz", lambda p, s: many_folders(p, files, 40), 2,
          None, set(), "refused as a decompression bomb"),
+        ("5000 files, 21 folders each: past the entry cap", "folders.tar",
+         lambda p, s: folders_past_the_cap(p, files, 5000, 20), 2, None, set(),
+         "holds more than 100000 entries"),
         # Formats issues are not shipped in are refused by name; cpio lost hard-linked data.
         ("cpio with a hard-linked start page", "issue.cpio", lambda p, s: cpio_with_links(p, files),
          2, None, set(), "it is a cpio archive; issues are read from zip, 7z, lha, rar and tar"),
