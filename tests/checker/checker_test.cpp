@@ -781,12 +781,17 @@ TEST(CheckerCommandLineTest, WatchPrintsWhatChangedAfterEachBurst) {
         "\nProblems: 1 (+1 problem, -1 problem)\n"}},
       {[&] { tree.File("MAG/HIRES/PICS/late.tga"); },
        {"\n+ MAG/HIRES/PICS/late.tga: ", "\nProblems: 2 (+1 problem)\n"}},
+      // A name that would clear the terminal and forge a line is printed escaped (its
+      // ESC is also a character no font draws: two problems).
+      {[&] { tree.File("MAG/HIRES/PICS/\x1b[2J\nforged.tga"); },
+       {"\n+ MAG/HIRES/PICS/\\e[2J\\nforged.tga: ", "\nProblems: 4 (+2 problems)\n"}},
   };
   for (const WatchStep& step : steps) {
     SCOPED_TRACE(step.pieces.front());
     step.edit();
     for (const std::string& piece : step.pieces) EXPECT_TRUE(watching.Until(piece)) << watching.text;
   }
+  EXPECT_EQ(watching.text.find('\x1b'), std::string::npos) << "a raw escape reached the output";
   EXPECT_EQ(watching.text.rfind("==== ", 0), 0u) << "the first report starts with its heading";
   EXPECT_EQ(watching.text.find("Issue folder: ", watching.text.find("Problems: 0\n")),
             std::string::npos)
