@@ -120,12 +120,15 @@ class PhoneTest(unittest.TestCase):
         # Packed with no title given: the issue folder's name.
         self.assertEqual(self.web.js("return document.title"), os.path.basename(ARGS.issue_name))
         unlit = settled(self.web)
+        note = "return document.getElementById('fw-sound').hidden"
+        self.assertFalse(self.web.js(note), "no note that sound waits for a first press")
         self.web.touch("touchStart", self.web.to_page(web_test.MUSIC_BUTTON))
         poll("MUSIC to light under the finger", lambda: not self.web.frame().same(unlit, MUSIC))
         self.web.touch("touchEnd")
         # The lift is a press, the first: the music starts. After it nothing stays lit.
         poll("the music to start", lambda: self.web.audio()[1] > 5)
         poll("MUSIC to go out", lambda: self.web.frame().same(unlit, MUSIC))
+        poll("the note on sound to go", lambda: self.web.js(note))
 
     def test_2_a_tap_opens_a_file_and_a_swipe_scrolls_its_page_as_the_wheel(self):
         self.web.tap(*ASCII_BUTTON)
