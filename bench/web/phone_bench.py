@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """The browser build on a phone, in one run (headless Chromium, medians of N runs):
-  - touch: from the end of a swipe to the page at rest, against the same scroll
-    by the wheel (the page's pixels watched on every animation frame);
+  - touch: from the end of a swipe (the lift) to the page at rest, against the
+    same scroll by the wheel (from its event), the page's pixels watched on every
+    animation frame;
   - offline: navigation to the first frame on a second visit with the server
     gone, against the first visit's;
-  - the shelf: bytes transferred before its first paint, for a shelf of three issues.
+  - the shelf: bytes transferred before its first paint on the phone link, for a
+    shelf of three issues.
 
 usage: bench/web/phone_bench.py [--site build/web-test] [--issue build/web-test-issue] [--runs N]
 The shelf of three is packed by this script from --issue (scripts/web.sh).
@@ -35,17 +37,24 @@ WATCH = """
     for (let i = 0; i < d.length; i += 64) s = (s * 31 + d[i]) | 0;
     if (s !== window.__fwRest.sum) { window.__fwRest.sum = s; window.__fwRest.last = performance.now(); }
     window.__fwRest.raf = requestAnimationFrame(look);
-  })();"""
+  })();
+  // The moment the gesture ends as the page sees it: the lift, or the wheel's event.
+  if (!window.__fwInput) {
+    window.__fwInput = true;
+    for (const kind of ['touchend', 'wheel'])
+      document.addEventListener(kind, () => { window.__fwRest.input = performance.now(); }, true);
+  }"""
 
 
 def at_rest_after(phone, act):
+    """ms from the gesture's end (the lift, or the wheel's event, as the page saw it) to
+    the last frame that changed the page."""
     phone.js(WATCH)
-    start = phone.js("return performance.now()")
     act()
-    end = phone.js("return performance.now()")
     time.sleep(1.0)
-    last = phone.js("cancelAnimationFrame(window.__fwRest.raf); return window.__fwRest.last")
-    return max(0.0, last - end), end - start
+    last, end = phone.js("cancelAnimationFrame(window.__fwRest.raf);"
+                         "return [window.__fwRest.last, window.__fwRest.input]")
+    return max(0.0, last - end)
 
 
 def touch_figures(site, issue, runs):
@@ -61,8 +70,8 @@ def touch_figures(site, issue, runs):
         settled(phone, VIEWPORT)
         for i in range(runs):
             way = -1 if i % 2 == 0 else 1
-            swipe.append(at_rest_after(phone, lambda: phone.swipe(512, 420, way * 120))[0])
-            wheel.append(at_rest_after(phone, lambda: phone.wheel(512, 420, way * 2))[0])
+            swipe.append(at_rest_after(phone, lambda: phone.swipe(512, 420, way * 120)))
+            wheel.append(at_rest_after(phone, lambda: phone.wheel(512, 420, way * 2)))
     finally:
         phone.close()
         server.stop()
@@ -98,8 +107,10 @@ def shelf_figures(issue, runs):
         sizes = []
         for _ in range(runs):
             server = phone_test.Server(out)
-            phone = phone_test.Phone(server.url, 390, 844, 3, True)
+            phone = phone_test.Phone("about:blank", 390, 844, 3, True)
             try:
+                phone.link("phone")
+                phone.driver.get(server.url)
                 sizes.append(poll("the shelf's first paint", lambda: phone.js("""
                   const paint = performance.getEntriesByName('first-contentful-paint')[0];
                   if (!paint) return null;
@@ -107,7 +118,7 @@ def shelf_figures(issue, runs):
                   let bytes = nav.transferSize;
                   for (const r of performance.getEntriesByType('resource'))
                     if (r.responseEnd <= paint.startTime) bytes += r.transferSize;
-                  return bytes;""")))
+                  return [bytes, paint.startTime];""")))
             finally:
                 phone.close()
                 server.stop()
@@ -131,8 +142,9 @@ def main():
     print("offline: navigation to first frame, median ms: first visit %.0f, second visit offline %.0f"
           % (med(first), med(second)))
     sizes, covers = shelf_figures(args.issue, max(1, args.runs // 2))
-    print("shelf of three: transfer before first paint %.1f KB (median); covers %.0f KB in all, after it"
-          % (med(sizes) / 1024, covers / 1024))
+    print("shelf of three on the phone link: first paint at %.0f ms after %.1f KB (medians);"
+          " the covers are %.0f KB in all" % (med(t for _, t in sizes), med(b for b, _ in sizes) / 1024,
+                                              covers / 1024))
 
 
 if __name__ == "__main__":
