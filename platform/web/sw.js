@@ -1,6 +1,8 @@
 // The offline worker. The network comes first, so a reader online always gets
 // the pack on the server; every answer is kept, and without a connection the
-// kept answer is given instead. A new pack writes a new worker (its version
+// kept answer is given instead. The browser's own cache is asked to check with
+// the server each time (a 304 costs little): a copy it held from before a new
+// pack would otherwise be kept as the new pack's. A new pack writes a new worker (its version
 // below changes), which keeps the same files anew from the server and drops the
 // old pack's cache. A file never fetched cannot be read offline: its fetch
 // fails, and the program reports a file that cannot be opened.
@@ -8,10 +10,11 @@
 var VERSION = 'PACK-VERSION';
 var CACHE = 'fernwick-' + VERSION;
 var CORE = CORE_FILES;  // the program, the page, the fonts: written by the pack step
+var FRESH = { cache: 'no-cache' };
 
 self.addEventListener('install', function (event) {
   event.waitUntil(caches.open(CACHE).then(function (cache) {
-    return cache.addAll(CORE);
+    return cache.addAll(CORE.map(function (url) { return new Request(url, FRESH); }));
   }).then(function () { return self.skipWaiting(); }));
 });
 
@@ -34,7 +37,7 @@ function keep(urls) {
       if (new URL(url).origin !== self.location.origin) return null;
       return cache.match(url, { ignoreSearch: true }).then(function (had) {
         if (had) return null;
-        return fetch(url).then(function (r) {
+        return fetch(url, FRESH).then(function (r) {
           if (r.ok && r.status === 200) return cache.put(url, r);
         }).catch(function () {});
       });
@@ -50,7 +53,7 @@ self.addEventListener('message', function (event) {
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fetch(request).then(function (response) {
+  event.respondWith(fetch(request, FRESH).then(function (response) {
     if (response.ok && response.status === 200) {
       var copy = response.clone();
       event.waitUntil(caches.open(CACHE).then(function (c) { return c.put(request, copy); }));

@@ -13,8 +13,10 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -346,6 +348,61 @@ class InstallTest(unittest.TestCase):
         finally:
             web.close()
             server.stop()
+
+
+class NewPackTest(unittest.TestCase):
+    """A reader who visited once, then the issue packed anew: the next online visit
+    replaces what the offline worker kept, so reading offline shows the new pack."""
+
+    def test_the_next_online_visit_keeps_the_new_pack(self):
+        site = tempfile.mkdtemp(prefix="fernwick-pack-")
+        shutil.rmtree(site)
+        shutil.copytree(ARGS.site, site)
+        server = Server(site)
+        web = Phone(server.url + "index.html")
+        keys = "return caches.keys()"
+        try:
+            web.wait_started()
+            poll("the start page kept", lambda: web.js(
+                "return navigator.serviceWorker.controller !== null &&"
+                " caches.match('issue/tidewell.png').then(r => !!r)"), deadline=60)
+            old = settled(web, VIEWPORT)
+            old_caches = web.js(keys)
+            # What scripts/web.sh writes for a new pack: new files, their sizes in the
+            # manifest, a worker of a new version.
+            start = os.path.join(site, "issue", "tidewell.png")
+            shutil.copyfile(os.path.join(site, "issue", "MAG", "ASCII", "LOGOS", "blocks.png"), start)
+            with open(os.path.join(site, "issue.json")) as f:
+                manifest = json.load(f)
+            for entry in manifest["entries"]:
+                if entry[0] == "issue/tidewell.png":
+                    entry[1] = os.path.getsize(start)
+            with open(os.path.join(site, "issue.json"), "w") as f:
+                json.dump(manifest, f)
+            with open(os.path.join(site, "sw.js")) as f:
+                worker = re.sub(r'var VERSION = "[0-9a-f]+";', 'var VERSION = "0123456789abcdef";', f.read())
+            with open(os.path.join(site, "sw.js"), "w") as f:
+                f.write(worker)
+            for name in ("issue.json", "sw.js"):
+                for ext in (".br", ".gz"):
+                    if os.path.exists(os.path.join(site, name + ext)):
+                        os.remove(os.path.join(site, name + ext))
+            web.driver.refresh()
+            web.wait_started()
+            new = poll("the new start page", lambda: (lambda f: None if f.same(old, VIEWPORT) else f)(
+                settled(web, VIEWPORT)))
+            poll("the old pack's cache replaced", lambda: web.js(keys) == ["fernwick-0123456789abcdef"],
+                 deadline=60)
+            self.assertNotIn("fernwick-0123456789abcdef", old_caches)
+            server.stop()
+            web.driver.refresh()
+            web.wait_started()
+            poll("the new start page offline", lambda: settled(web, VIEWPORT).same(new, VIEWPORT))
+            self.assertIsNone(web.dialog())
+        finally:
+            web.close()
+            server.stop()
+            shutil.rmtree(site, ignore_errors=True)
 
 
 class ShelfTest(unittest.TestCase):
