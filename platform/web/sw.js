@@ -50,21 +50,46 @@ self.addEventListener('message', function (event) {
   if (event.data && event.data.keep) event.waitUntil(keep(event.data.keep));
 });
 
+// A link that is up but answers nothing (a phone between cells) must not hold
+// a file the reader has kept: after PATIENCE without the server's first word
+// the kept copy is given, and for a while after that kept copies come at once.
+// The server's answer, when it comes, is still kept for the next time.
+var PATIENCE = 4000;
+var STALLED_FOR = 30000;
+var stalledUntil = 0;
+
 self.addEventListener('fetch', function (event) {
   var request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
-  event.respondWith(fetch(request, FRESH).then(function (response) {
-    if (response.ok && response.status === 200) {
-      var copy = response.clone();
-      event.waitUntil(caches.open(CACHE).then(function (c) { return c.put(request, copy); }));
-    }
-    return response;
-  }, function (offline) {
-    return caches.open(CACHE).then(function (c) {
-      return c.match(request, { ignoreSearch: true });
-    }).then(function (kept) {
-      if (kept) return kept;
-      throw offline;
+  var network = fetch(request, FRESH);
+  // Registered first, so the copy is taken before the page reads the answer.
+  event.waitUntil(network.then(function (response) {
+    stalledUntil = 0;
+    if (!response.ok || response.status !== 200) return;
+    var copy = response.clone();
+    return caches.open(CACHE).then(function (c) { return c.put(request, copy); });
+  }).catch(function () {}));
+  var kept = caches.open(CACHE).then(function (c) {
+    return c.match(request, { ignoreSearch: true });
+  });
+  event.respondWith(new Promise(function (resolve, reject) {
+    var wait = stalledUntil > Date.now() ? 0 : PATIENCE;
+    var timer = setTimeout(function () {
+      kept.then(function (copy) {
+        if (!copy) return;
+        stalledUntil = Date.now() + STALLED_FOR;
+        resolve(copy);
+      });
+    }, wait);
+    network.then(function (response) {
+      clearTimeout(timer);
+      resolve(response);
+    }, function (offline) {
+      clearTimeout(timer);
+      kept.then(function (copy) {
+        if (copy) resolve(copy);
+        else reject(offline);
+      });
     });
   }));
 });

@@ -34,6 +34,15 @@ class Quiet(web_test.PrecompressedHandler):
     def log_message(self, *args):
         pass
 
+    def send_head(self):
+        # A stalled link: the connection is taken, and nothing comes back.
+        while getattr(self.server, "stalled", False):
+            time.sleep(0.05)
+        if getattr(self.server, "gone", False):  # stopped meanwhile: no answer at all
+            self.close_connection = True
+            return None
+        return super().send_head()
+
 
 class Server:
     """The site as scripts/web/serve.py serves it, on a free port of 127.0.0.1."""
@@ -44,7 +53,12 @@ class Server:
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
 
+    def stall(self, stalled):
+        self.httpd.stalled = stalled
+
     def stop(self):  # the connection is gone: nothing answers on the port
+        self.httpd.gone = True
+        self.httpd.stalled = False
         self.httpd.shutdown()
         self.httpd.server_close()
 
@@ -294,6 +308,42 @@ class OfflineTest(unittest.TestCase):
             self.assertEqual(text, "Cannot open file /MAG/ASCII/STORIES/%s." % stories[0])
         finally:
             web.close()
+
+
+class StalledTest(unittest.TestCase):
+    """A link that is up but answers nothing: what was kept is read all the same."""
+
+    def test_a_link_that_answers_nothing_gives_what_was_kept(self):
+        server = Server(ARGS.site)
+        web = Phone(server.url + "index.html")
+        cached = """
+          return caches.keys().then(k => k.length ? caches.open(k[0]).then(c => c.match(arguments[0]))
+                                                    .then(r => !!r) : false)"""
+        try:
+            web.wait_started()
+            poll("the offline worker", lambda: web.js(
+                "return navigator.serviceWorker.controller !== null") and web.js(cached, "fernwick.wasm"),
+                deadline=60)
+            web.tap(*ASCII_BUTTON)
+            web.tap(*category_row(0))
+            names = web.wait_list(listing(ARGS.issue_name, "ASCII", 0))
+            before = settled(web)
+            web.tap(*list_line(0))
+            poll("the page", lambda: not web.frame().same(before, VIEWPORT))
+            page = settled(web, VIEWPORT)
+            poll("the page kept", lambda: web.js(cached, "issue/MAG/ASCII/LOGOS/" + names[0]))
+            server.stall(True)
+            web.driver.refresh()
+            web.wait_started()
+            web.tap(*ASCII_BUTTON)
+            web.tap(*category_row(0))
+            web.wait_list(names)
+            web.tap(*list_line(0))
+            poll("the kept page", lambda: settled(web, VIEWPORT).same(page, VIEWPORT))
+            self.assertIsNone(web.dialog())
+        finally:
+            web.close()
+            server.stop()
 
 
 class InstallTest(unittest.TestCase):
