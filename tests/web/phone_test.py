@@ -502,6 +502,45 @@ class ShelfTest(unittest.TestCase):
             server.stop()
 
 
+class ShelfOfflineTest(unittest.TestCase):
+    """A shelf visited once, an issue opened from it; then the server gone: the shelf
+    and that issue still open."""
+
+    def test_the_shelf_and_an_issue_read_there_open_offline(self):
+        with open(os.path.join(ARGS.shelf, "shelf.json")) as f:
+            issue = json.load(f)["issues"][0]
+        server = Server(ARGS.shelf)
+        web = Phone(server.url)
+
+        def open_first():
+            link = poll("the issue's link", lambda: web.js(
+                "const r = document.querySelector('.issue').getBoundingClientRect();"
+                "return r.width ? [r.left + r.width / 2, r.top + r.height / 2] : null"))
+            web.touch("touchStart", link)
+            web.touch("touchEnd")
+            web.wait_started()
+        try:
+            poll("the offline worker", lambda: web.js(
+                "return navigator.serviceWorker.controller !== null &&"
+                " caches.match('fernwick.wasm').then(r => !!r)"), deadline=60)
+            open_first()
+            start = issue["folder"] + "issue/tidewell.png"
+            poll("its start page kept", lambda: web.js(
+                "return caches.match(arguments[0]).then(r => !!r)", start), deadline=60)
+            cover = image_frame(web, server.url + issue["cover"])
+            server.stop()
+            web.driver.get(server.url)
+            titles = poll("the shelf offline", lambda: web.js(
+                "return [...document.querySelectorAll('.issue .title')].map(e => e.textContent)"))
+            self.assertEqual(titles[0], issue["title"])
+            open_first()
+            poll("the issue's start page offline", lambda: settled(web).mean_diff(cover) < 2.0)
+            self.assertIsNone(web.dialog())
+        finally:
+            web.close()
+            server.stop()
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
