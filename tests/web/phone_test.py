@@ -524,7 +524,8 @@ class ShelfOfflineTest(unittest.TestCase):
                 "return navigator.serviceWorker.controller !== null &&"
                 " caches.match('fernwick.wasm').then(r => !!r)"), deadline=60)
             open_first()
-            start = issue["folder"] + "issue/tidewell.png"
+            # Absolute: the page is now the issue's, so a relative name would resolve under it.
+            start = server.url + issue["folder"] + "issue/tidewell.png"
             poll("its start page kept", lambda: web.js(
                 "return caches.match(arguments[0]).then(r => !!r)", start), deadline=60)
             cover = image_frame(web, server.url + issue["cover"])
