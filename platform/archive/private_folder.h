@@ -63,6 +63,8 @@ class PrivateFolder {
 #ifdef _WIN32
   bool made_ = false;
   void* guardian_ = nullptr;  // the guardian's process handle
+#elif defined(__EMSCRIPTEN__)
+  int fd_ = -1;  // the browser opens no archive: nothing is made or guarded
 #else
   int baseFd_ = -1;
   int fd_ = -1;
