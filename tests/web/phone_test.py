@@ -104,6 +104,29 @@ class Phone(web_test.Browser):
         time.sleep(0.2)
         self.touch("touchEnd")
 
+    def keeps(self, url):
+        """Whether the offline worker controls the page and has kept url (relative to it)."""
+        return self.js("return navigator.serviceWorker.controller !== null &&"
+                       " caches.match(arguments[0]).then(r => !!r)", url)
+
+    def open_first_logo(self):
+        """Opens the first page of the first ASCII category: the list's names, the page shown."""
+        self.tap(*ASCII_BUTTON)
+        self.tap(*category_row(0))
+        names = self.wait_list(listing(ARGS.issue_name, "ASCII", 0))
+        before = settled(self)
+        self.tap(*list_line(0))
+        poll("the page", lambda: not self.frame().same(before, VIEWPORT))
+        return names, settled(self, VIEWPORT)
+
+    def reload_and_open_first_logo(self, names):
+        self.driver.refresh()
+        self.wait_started()
+        self.tap(*ASCII_BUTTON)
+        self.tap(*category_row(0))
+        self.wait_list(names)
+        self.tap(*list_line(0))
+
     def wheel(self, x, y, notches):
         p = self.to_page((x, y))
         self.cdp("Input.dispatchMouseEvent", {"type": "mouseWheel", "x": p[0], "y": p[1],
@@ -271,30 +294,14 @@ class OfflineTest(unittest.TestCase):
     def test_a_second_visit_reads_what_was_fetched_and_says_what_was_not(self):
         server = Server(ARGS.site)
         web = Phone(server.url + "index.html")
-        cached = """
-          return caches.keys().then(k => k.length ? caches.open(k[0]).then(c => c.match(arguments[0]))
-                                                    .then(r => !!r) : false)"""
         try:
             web.wait_started()
-            poll("the offline worker", lambda: web.js(
-                "return navigator.serviceWorker.controller !== null") and web.js(cached, "fernwick.wasm"),
-                deadline=60)
-            web.tap(*ASCII_BUTTON)
-            web.tap(*category_row(0))
-            names = web.wait_list(listing(ARGS.issue_name, "ASCII", 0))
-            before = settled(web)
-            web.tap(*list_line(0))
-            poll("the page", lambda: not web.frame().same(before, VIEWPORT))
-            page = settled(web, VIEWPORT)
+            poll("the offline worker", lambda: web.keeps("fernwick.wasm"), deadline=60)
+            names, page = web.open_first_logo()
             # The next page of the list came too, unasked.
-            poll("the next page fetched ahead", lambda: web.js(cached, "issue/MAG/ASCII/LOGOS/" + names[1]))
+            poll("the next page fetched ahead", lambda: web.keeps("issue/MAG/ASCII/LOGOS/" + names[1]))
             server.stop()
-            web.driver.refresh()
-            web.wait_started()
-            web.tap(*ASCII_BUTTON)
-            web.tap(*category_row(0))
-            web.wait_list(names)
-            web.tap(*list_line(0))
+            web.reload_and_open_first_logo(names)
             poll("the page fetched before", lambda: settled(web, VIEWPORT).same(page, VIEWPORT))
             web.tap(*list_line(1))
             poll("the page fetched ahead", lambda: not settled(web, VIEWPORT).same(page, VIEWPORT))
@@ -316,29 +323,13 @@ class StalledTest(unittest.TestCase):
     def test_a_link_that_answers_nothing_gives_what_was_kept(self):
         server = Server(ARGS.site)
         web = Phone(server.url + "index.html")
-        cached = """
-          return caches.keys().then(k => k.length ? caches.open(k[0]).then(c => c.match(arguments[0]))
-                                                    .then(r => !!r) : false)"""
         try:
             web.wait_started()
-            poll("the offline worker", lambda: web.js(
-                "return navigator.serviceWorker.controller !== null") and web.js(cached, "fernwick.wasm"),
-                deadline=60)
-            web.tap(*ASCII_BUTTON)
-            web.tap(*category_row(0))
-            names = web.wait_list(listing(ARGS.issue_name, "ASCII", 0))
-            before = settled(web)
-            web.tap(*list_line(0))
-            poll("the page", lambda: not web.frame().same(before, VIEWPORT))
-            page = settled(web, VIEWPORT)
-            poll("the page kept", lambda: web.js(cached, "issue/MAG/ASCII/LOGOS/" + names[0]))
+            poll("the offline worker", lambda: web.keeps("fernwick.wasm"), deadline=60)
+            names, page = web.open_first_logo()
+            poll("the page kept", lambda: web.keeps("issue/MAG/ASCII/LOGOS/" + names[0]))
             server.stall(True)
-            web.driver.refresh()
-            web.wait_started()
-            web.tap(*ASCII_BUTTON)
-            web.tap(*category_row(0))
-            web.wait_list(names)
-            web.tap(*list_line(0))
+            web.reload_and_open_first_logo(names)
             poll("the kept page", lambda: settled(web, VIEWPORT).same(page, VIEWPORT))
             self.assertIsNone(web.dialog())
         finally:
@@ -413,9 +404,7 @@ class NewPackTest(unittest.TestCase):
         keys = "return caches.keys()"
         try:
             web.wait_started()
-            poll("the start page kept", lambda: web.js(
-                "return navigator.serviceWorker.controller !== null &&"
-                " caches.match('issue/tidewell.png').then(r => !!r)"), deadline=60)
+            poll("the start page kept", lambda: web.keeps("issue/tidewell.png"), deadline=60)
             old = settled(web, VIEWPORT)
             old_caches = web.js(keys)
             # What scripts/web.sh writes for a new pack: new files, their sizes in the
@@ -520,14 +509,11 @@ class ShelfOfflineTest(unittest.TestCase):
             web.touch("touchEnd")
             web.wait_started()
         try:
-            poll("the offline worker", lambda: web.js(
-                "return navigator.serviceWorker.controller !== null &&"
-                " caches.match('fernwick.wasm').then(r => !!r)"), deadline=60)
+            poll("the offline worker", lambda: web.keeps("fernwick.wasm"), deadline=60)
             open_first()
             # Absolute: the page is now the issue's, so a relative name would resolve under it.
             start = server.url + issue["folder"] + "issue/tidewell.png"
-            poll("its start page kept", lambda: web.js(
-                "return caches.match(arguments[0]).then(r => !!r)", start), deadline=60)
+            poll("its start page kept", lambda: web.keeps(start), deadline=60)
             cover = image_frame(web, server.url + issue["cover"])
             server.stop()
             web.driver.get(server.url)
