@@ -69,13 +69,16 @@ self.addEventListener('fetch', function (event) {
     var copy = response.clone();
     return caches.open(CACHE).then(function (c) { return c.put(request, copy); });
   }).catch(function () {}));
-  var kept = caches.open(CACHE).then(function (c) {
-    return c.match(request, { ignoreSearch: true });
-  });
+  // Looked up only when the network is slow or gone: most answers need no copy.
+  function kept() {
+    return caches.open(CACHE).then(function (c) {
+      return c.match(request, { ignoreSearch: true });
+    });
+  }
   event.respondWith(new Promise(function (resolve, reject) {
     var wait = stalledUntil > Date.now() ? 0 : PATIENCE;
     var timer = setTimeout(function () {
-      kept.then(function (copy) {
+      kept().then(function (copy) {
         if (!copy) return;
         stalledUntil = Date.now() + STALLED_FOR;
         resolve(copy);
@@ -86,7 +89,7 @@ self.addEventListener('fetch', function (event) {
       resolve(response);
     }, function (offline) {
       clearTimeout(timer);
-      kept.then(function (copy) {
+      kept().then(function (copy) {
         if (copy) resolve(copy);
         else reject(offline);
       });
